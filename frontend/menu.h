@@ -1,0 +1,25 @@
+#pragma once
+// The menu screen: names, computer players, computer speeds and game speed.
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/widgets.h"
+
+// One player's choices.
+struct PlayerSettings {
+    std::string robotName;        // the typed name
+    bool byComputer;              // the computer plays this robot
+    int16_t computerSpeedSetting; // 1..100, larger is slower
+};
+
+// What the menu hands to the shell.
+struct MatchSettings {
+    PlayerSettings players[3];    // players 1 and 2 (element 0 unused)
+    int16_t gameSpeedSetting;     // 1..90, larger is slower
+};
+
+// Clears the page and draws the whole menu with every widget at its default.
+void drawMenu();
+// Runs the menu until Play (true), Quit or Escape (false); fills settings either way.
+bool runMenu(MatchSettings& settings);

@@ -1,0 +1,66 @@
+#pragma once
+// The graphics layer: a 640 x 350, 16-colour display with three in-memory pages,
+// drawn by our own software rasterizer. Drawing state (colours, fill, text size and
+// alignment, pages) is global and carries over between calls and frames.
+// All coordinates are clipped to the screen; no argument can write outside a page.
+
+#include <cstdint>
+#include <string_view>
+
+// One corner of a filled polygon, in screen pixels.
+struct ScreenPoint {
+    int16_t x;
+    int16_t y;
+};
+
+// Screen size in pixels and the number of pages (0 and 1 for frames, 2 for the help screens).
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 350;
+constexpr int pageCount = 3;
+
+// Switches to the 640 x 350 picture: page 0 active and visible and cleared, colour 15,
+// solid fill 15, text size 1, alignment left/top. The directory is where driver files
+// would be; this layer needs none.
+void openGraphics(std::string_view directory);
+// Switches the display back to the text screen.
+void closeGraphics();
+// Fills the active page with black.
+void clearPage();
+// Largest x coordinate on screen: 639.
+int maxScreenX();
+// Largest y coordinate on screen: 349.
+int maxScreenY();
+// Sets the colour of lines, outlines and text (0..15).
+void setDrawColor(int colour);
+// Returns the colour of lines, outlines and text.
+int getDrawColor();
+// Sets the solid fill colour of bars, boxes and polygons (0..15).
+void setSolidFill(int colour);
+// Draws a line in the drawing colour; both end points are set.
+void drawLine(int x1, int y1, int x2, int y2);
+// Draws the four edges of a rectangle in the drawing colour.
+void drawRectangle(int x1, int y1, int x2, int y2);
+// Fills a rectangle, corners included, in the fill colour, with no outline.
+void fillBar(int x1, int y1, int x2, int y2);
+// Draws a 3D bar: front face filled and outlined; for depth > 0 the right side and
+// (when top) the top face are outlined, receding depth pixels right and up. Corners in any order.
+void drawBox3D(int x1, int y1, int x2, int y2, int depth, bool top);
+// Fills a 4-point polygon in the fill colour and outlines it in the drawing colour.
+void fillPolygon(const ScreenPoint points[4]);
+// Sets one pixel of the active page to a colour.
+void plotPixel(int x, int y, int colour);
+// Sets the text magnification: each font dot becomes n x n pixels.
+void setTextSize(int n);
+// Returns the width of a text at the current size: 8 x n x length.
+int textPixelWidth(std::string_view text);
+// Returns the height of a text at the current size: 8 x n.
+int textPixelHeight(std::string_view text);
+// Sets text alignment: h 0 left, 1 centre; v 0 bottom, 1 centre, 2 top.
+void setTextAlignment(int horizontal, int vertical);
+// Draws a text in the drawing colour at the current size and alignment. Text that does
+// not fit on screen is drawn at the largest whole size at which it fits from its anchor.
+void drawText(int x, int y, std::string_view text);
+// Makes a page (0, 1 or 2) the one drawing goes to.
+void drawOnPage(int page);
+// Makes a page (0, 1 or 2) the one on screen.
+void showPage(int page);

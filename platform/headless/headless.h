@@ -1,0 +1,61 @@
+#pragma once
+// Control of the headless twin, for tests and tools. The twin runs the game on a virtual
+// clock that moves only when the program waits: waitTicks jumps to its deadline,
+// waitForRetrace to the next retrace, and a poll (keyWaiting, readMouse) that finds
+// nothing new costs one virtual millisecond. Input is scheduled at virtual times or
+// retrace numbers; every shown frame is recorded.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Starts a fresh virtual machine: clock at 0, no keys, mouse at (0, 0) with no buttons,
+// show level -1, display in text mode, no frames recorded, output captured empty.
+void headlessReset();
+
+// Virtual time since reset in microseconds.
+uint64_t virtualMicros();
+// Number of waitForRetrace calls since reset.
+uint32_t retraceCount();
+
+// Types characters (raw key characters, e.g. "\x00\x48" for cursor up) at a virtual time.
+void scheduleKeys(uint64_t atMicros, std::string_view chars);
+// Types characters once waitForRetrace has been called the given number of times.
+void scheduleKeysAtRetrace(uint32_t retraceNumber, std::string_view chars);
+// Sets the mouse position and buttons at a virtual time.
+void scheduleMouse(uint64_t atMicros, int x, int y, int buttons);
+// Sets the mouse position and buttons once waitForRetrace has been called that often.
+void scheduleMouseAtRetrace(uint32_t retraceNumber, int x, int y, int buttons);
+// Presses Ctrl+Break at a virtual time.
+void scheduleCtrlBreak(uint64_t atMicros);
+
+// One picture shown on the virtual display.
+struct ShownFrame {
+    uint32_t number;  // 1 for the first picture shown
+    uint64_t micros;  // virtual time it was shown
+    int page;         // the visible page
+    uint64_t hash;    // pageHash of the visible page
+};
+
+// Number of pictures shown since reset (a picture is shown at a retrace or a wait
+// when the visible page changed since the last one shown).
+uint32_t shownFrameCount();
+// The most recently shown picture.
+ShownFrame lastShownFrame();
+// Writes every shown frame's line "frame N time_us page P hash H" to a file (nullptr: off).
+void logShownFrames(std::FILE* log);
+// Writes the visible page to a PNG file as it is shown in frame number n.
+void capturePngAtFrame(uint32_t frameNumber, std::string path);
+
+// Everything written with writeText since reset.
+const std::string& capturedOutput();
+// Virtual times (microseconds) at which each writeText call was made, in order.
+uint64_t outputTimeOfCall(size_t index);
+
+// Writes a page's pixels (palette colours) to a PNG file; false on failure.
+bool writePagePng(int page, const std::string& path);
+
+// Overrides the path runningProgramPath reports (empty: the real one).
+void setProgramPath(std::string path);

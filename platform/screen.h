@@ -1,0 +1,41 @@
+#pragma once
+// The in-memory display behind graphics.h, as the backends and tests see it: three
+// pages of 8-bit colour indices, the page on screen, and the drawing state.
+
+#include <cstdint>
+
+#include "platform/graphics.h"
+
+// One page of colour indices, row by row.
+using Page = uint8_t[screenHeight][screenWidth];
+
+// Everything the graphics layer holds; one instance for the whole run.
+struct Screen {
+    Page pages[pageCount];           // pixel data of pages 0, 1, 2
+    uint32_t pageVersion[pageCount]; // bumped by every change to a page's pixels
+    int activePage;                  // the page drawing goes to
+    int visiblePage;                 // the page on screen
+    uint32_t showCount;              // number of showPage calls so far
+    bool graphicsMode;               // true between openGraphics and closeGraphics
+    int drawColour;                  // colour of lines, outlines and text
+    int fillColour;                  // solid fill colour
+    int textSize;                    // text magnification n
+    int alignH;                      // 0 left, 1 centre
+    int alignV;                      // 0 bottom, 1 centre, 2 top
+};
+
+// The display's state.
+extern Screen screen;
+
+// Puts the display back to its state at program start (text mode, all pages black).
+void resetScreen();
+
+// The 16 colours of the standard VGA palette as 0xRRGGBB.
+extern const uint32_t vgaPalette[16];
+
+// The 8 x 8 font: one byte per row, bit 7 the leftmost dot, for characters 0..255
+// (printable ASCII 32..126 drawn; others blank).
+extern const uint8_t font8x8[256][8];
+
+// A 64-bit FNV-1a hash of one page's pixels.
+uint64_t pageHash(int page);

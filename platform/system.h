@@ -1,0 +1,23 @@
+#pragma once
+// Program life: starting and stopping the platform, the running program's path,
+// and ending the program with an exit status.
+
+#include <string>
+#include <string_view>
+
+// Thrown to end the program; the program's entry catches it and returns the status.
+struct ProgramExit {
+    int status; // the exit status
+};
+
+// Opens the platform (the window, in text mode). Fails with a one-line message on
+// standard error and ProgramExit{1} when there is no display.
+void startPlatform();
+// Closes the display and the platform; safe to call more than once.
+void stopPlatform();
+// The full path of the running program's file, symlinks resolved.
+std::string runningProgramPath();
+// Ends the program with an exit status (throws ProgramExit).
+[[noreturn]] void endProgram(int status);
+// Ends the program with "Runtime error N at L." on standard error and exit status N.
+[[noreturn]] void runtimeError(int code, std::string_view location);

@@ -1,0 +1,35 @@
+#pragma once
+// Drawing robots: perspective about the screen centre, back-face culling in projected
+// space, and the body parts in painter's order.
+
+#include <cstdint>
+
+#include "platform/graphics.h"
+#include "render/transform.h"
+#include "robot/robot.h"
+
+// The projected corners 1..8 of one body part (element 0 unused).
+struct ProjectedPart {
+    Point3 corners[9];
+};
+
+// Projects a point: w = 1 - z/500; x' = (x - cx)/w + cx, y' = (y - cy)/w + cy, z' = z/w.
+Point3 projectPoint(const Point3& p);
+// Projects corners 1..8 of a part.
+ProjectedPart projectPart(const BodyPart& part);
+// Returns the mean of corners 1..8.
+Point3 partCentre(const BodyPart& part);
+// Returns the mean of corners 1..8.
+Point3 partCentre(const ProjectedPart& part);
+// Returns a projected point's screen position, each coordinate rounded (halves to even).
+ScreenPoint toScreenPoint(const Point3& projected);
+// Sets visible[f] for faces 1..6: true when the face turns towards the viewer.
+void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]);
+// Draws one part's visible faces filled in their colours and outlined in the drawing colour.
+void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]);
+// Writes the robot's part numbers into order[1..11], farthest (smallest centre z) first.
+void orderPartsByDepth(const Robot& robot, int16_t order[12]);
+// Draws the robot's parts in depth order, outlined in red while hitFlash counts down.
+void drawRobot(Robot& robot);
+// Returns the z of corner 5 of the head: the robot with the smaller key is drawn first.
+double robotDepthKey(const Robot& robot);

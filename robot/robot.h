@@ -1,0 +1,53 @@
+#pragma once
+// One fighter: eleven cuboid body parts, one face table and face colours for all of
+// them, eight joints derived from the parts, and its fight state. Numbered things
+// (parts, corners, faces, joints) are stored 1-based with element 0 unused, so the
+// numbers in the code are the numbers of the figure.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "render/transform.h"
+
+// Number of body parts, joints and faces.
+constexpr int partCount = 11;
+constexpr int jointCount = 8;
+constexpr int faceCount = 6;
+
+// One robot's geometry and fight state.
+struct Robot {
+    BodyPart parts[partCount + 1];     // 1 head, 2 torso, 3 pelvis, 4/5 first arm, 6/7 second arm, 8/9 first leg, 10/11 second leg
+    int16_t faceCorners[faceCount + 1][5]; // face f is the quadrilateral through corners [f][1..4]
+    int16_t faceColours[faceCount + 1];    // fill colour of face f
+    Joint joints[jointCount + 1];      // 1 hips, 2 knee, 3/4 shoulders, 5/6 elbows, 7 second knee (walking), 8 heading
+    int16_t guard;                     // 0 none, 1 high, 2 middle, 3 low
+    int16_t savedGuard;                // guard to return to when a punch ends
+    int16_t health;                    // below 1: lost
+    std::string name;                  // shown in the status line and the win message
+    bool computerPlayed;               // the computer chooses this robot's actions
+    int16_t retreatCount;              // 1 + walk cycles behind the starting line
+    int16_t computerSpeed;             // range of the computer's random choice
+    int16_t hitFlash;                  // drawings still to outline the robot in red
+};
+
+// Walk cycles between the two robots; 0 means within reach.
+extern int16_t robotGap;
+
+// Reads the shape file at path into the robot and readies it for a match: joints
+// derived, guard 0, health 200, hitFlash 0, retreatCount 1.
+void loadRobot(Robot& robot, std::string_view path);
+// Reads the face table and the eleven parts from a shape file (runtime error 2 when it
+// is missing, 106 for a malformed number, 201 for a corner number outside 1..8).
+void readShapeFile(Robot& robot, std::string_view path);
+// Returns the hip joint: from the pelvis's left face centre to its right face centre.
+Joint computeHipJoint(const Robot& robot);
+// Returns the hinge of a limb part: across it, half a width below its top face.
+Joint computeLimbJoint(const Robot& robot, int part);
+// Writes joint 8, the heading: from the torso's back face centre to its front face centre.
+void computeHeadingJoint(Robot& robot);
+// Moves every part and joint by (dx, dy, dz).
+void moveRobot(Robot& robot, double dx, double dy, double dz);
+// Turns the whole robot by whole degrees about a line parallel to axis 0 (x), 1 (y)
+// or 2 (z) through its pelvis centre rounded to whole numbers (halves to even).
+void turnRobot(Robot& robot, int16_t angle, int axis);

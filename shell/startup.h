@@ -1,0 +1,35 @@
+#pragma once
+// The program's spine: start-up text, graphics, and the main loop of menu and matches.
+
+#include <string>
+
+#include "frontend/menu.h"
+#include "render/camera.h"
+#include "render/scene.h"
+#include "robot/robot.h"
+
+// The program-wide records a match starts from.
+struct GameRecords {
+    std::string startDirectory; // the program's own directory, ending in "/"
+    Robot robot1;               // player 1's robot (letter keys)
+    Robot robot2;               // player 2's robot (digit keys)
+    ArenaFloor floor;           // the floor under the fight
+    Starfield stars;            // the star field
+    MatchSettings settings;     // what the menu last returned
+};
+
+// The program's records, alive for the whole run.
+extern GameRecords game;
+
+// Runs the whole program: start-up, the main loop, and the end. Returns the exit status
+// (0 after quitting from the menu, the error number after a runtime error, 255 after Ctrl+Break).
+int runProgram();
+// Returns the directory of the running program, ending in "/".
+std::string programDirectory();
+// Returns the directory part of a program path: up to and including its last "/" after
+// the first character, or the whole path when there is none.
+std::string directoryOfPath(const std::string& path);
+// Readies both robots, the floor, the camera and the star field for a new match.
+void prepareMatch();
+// Copies the menu's settings into gameSpeed and the two robots.
+void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2);
