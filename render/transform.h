@@ -50,3 +50,6 @@ Point3 transformPoint(const Point3& p, const Matrix4& m);
 void transformBodyPart(BodyPart& part, const Matrix4& m);
 // Replaces axisFrom, then axisTo, by itself transformed by m.
 void transformJoint(Joint& joint, const Matrix4& m);
+
+// Rounds to the nearest whole number, halves to the even one (0.5 -> 0, 1.5 -> 2).
+double roundHalfEven(double value);

@@ -1,0 +1,1 @@
+// Placeholder until this library has sources; remove when the first real file lands.
