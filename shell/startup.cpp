@@ -1,0 +1,120 @@
+// The program's spine: the loading line, the graphics, and the menu/match loop.
+
+#include "shell/startup.h"
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/random.h"
+#include "platform/system.h"
+#include "platform/timer.h"
+#include "robot/motion.h"
+#include "shell/commands.h"
+#include "shell/match.h"
+#include "shell/placement.h"
+
+GameRecords game;
+
+namespace {
+
+// Texts are at most 255 characters long.
+constexpr std::size_t maxTextLength = 255;
+
+} // namespace
+
+std::string directoryOfPath(const std::string& path)
+{
+    const std::size_t n = path.size();
+    if (n <= 1) {
+        return path;
+    }
+    // Positions are counted from 1: examine n-1 down to 1, stop at the first "/".
+    std::size_t k = n - 1;
+    while (k > 1 && path[k - 1] != '/') {
+        --k;
+    }
+    if (k > 1) {
+        return path.substr(0, k);
+    }
+    // Only the first character is left. A path like "/roboduel" lies in the root,
+    // whose directory is "/" (the scan alone would give the program file itself).
+    if (path[0] == '/') {
+        return "/";
+    }
+    return path;
+}
+
+std::string programDirectory()
+{
+    std::string path = runningProgramPath();
+    if (path.size() > maxTextLength) {
+        path.resize(maxTextLength);
+    }
+    return directoryOfPath(path);
+}
+
+void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2)
+{
+    gameSpeed = settings.gameSpeedSetting;
+    Robot* robots[3] = {nullptr, &robot1, &robot2};
+    for (int p = 1; p <= 2; ++p) {
+        const PlayerSettings& player = settings.players[p];
+        robots[p]->name = player.robotName;
+        robots[p]->computerPlayed = player.byComputer;
+        robots[p]->computerSpeed = static_cast<int16_t>(player.computerSpeedSetting + 9);
+    }
+}
+
+void prepareMatch()
+{
+    // Each step relies on the positions the earlier ones made.
+    loadRobot(game.robot1, game.startDirectory + "Rob.crd");
+    loadRobot(game.robot2, game.startDirectory + "Rob.Crd");
+    resetFaceColours(game.robot1);
+    resetFaceColours(game.robot2);
+    setStartPose(game.robot1);
+    setStartPose(game.robot2);
+    placeRobots(game.robot1, game.robot2);
+    leanUpperBody(game.robot1);
+    leanUpperBody(game.robot2);
+    makeFloor(game.robot1, game.robot2, game.floor);
+    setUpCamera(game.robot1, game.robot2, game.floor);
+    makeStarfield(game.stars);
+    applySettings(game.settings, game.robot1, game.robot2);
+    robotGap = 0;
+}
+
+int runProgram()
+{
+    bool graphicsOpen = false;
+    try {
+        // Every run starts from empty records, as a fresh program would.
+        game = GameRecords{};
+        drawPage = 0;
+        robotGap = 0;
+
+        game.startDirectory = programDirectory();
+        writeText(game.startDirectory);
+        writeText("\n");
+        writeText("Loading.");
+        for (int i = 0; i < 9; ++i) {
+            waitTicks(10);
+            writeText(".");
+        }
+
+        openGraphics(game.startDirectory);
+        graphicsOpen = true;
+        seedRandom(clockSeed());
+
+        while (runMenu(game.settings)) {
+            prepareMatch();
+            runMatch(game.robot1, game.robot2, game.floor, game.stars);
+        }
+        closeGraphics();
+        return 0;
+    } catch (const ProgramExit& exit) {
+        if (graphicsOpen) {
+            closeGraphics();
+        }
+        return exit.status;
+    }
+}
