@@ -19,6 +19,16 @@ struct MatchSettings {
     int16_t gameSpeedSetting;     // 1..90, larger is slower
 };
 
+// The menu's widgets, program-wide; player widgets are 1-based (element 0 unused).
+extern Button quitButton;               // "Quit"
+extern Button playButton;               // "Play"
+extern Button helpButton;               // "Help"
+extern CheckBox computerBoxes[3];       // each player's "Computer" box
+extern Slider computerSpeedSliders[3];  // each player's "Computer Speed:" slider, 1..100
+extern TextField nameFields[3];         // each player's "Robot Name:" field
+extern Slider gameSpeedSlider;          // the shared "Game Speed:" slider, 1..90
+extern uint8_t lastKey;                 // the last character read by the menu loop
+
 // Clears the page and draws the whole menu with every widget at its default.
 void drawMenu();
 // Runs the menu until Play (true), Quit or Escape (false); fills settings either way.
