@@ -21,6 +21,10 @@ struct MatchState {
     std::string winnerText; // the winner's name followed by " Won"
 };
 
+// The working record of the running match; after runMatch it holds how the latest match
+// ended (a static record, so the frame loop allocates nothing).
+extern MatchState matchState;
+
 // Plays one match on copies of the four records; the caller's records stay unchanged.
 void runMatch(const Robot& robot1, const Robot& robot2, const ArenaFloor& floor, const Starfield& stars);
 // Takes this frame's steps of every active slot, applying hits at once.
