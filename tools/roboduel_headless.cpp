@@ -1,1 +1,640 @@
-int main() { return 0; }
+// roboduel-headless: plays the whole game on the headless twin, fed from a script of
+// timed keys and mouse actions, and records every shown frame (and PNGs on request).
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int statusUsage = 2;         // bad options or a malformed script
+constexpr int statusMissingPicture = 3; // the game ended well but a requested PNG was not written
+
+// When a script event takes effect.
+struct Anchor {
+    bool atFrame;       // true: after `frame` retraces; false: at virtual time `micros`
+    uint64_t micros;    // virtual time in microseconds
+    uint32_t frame;     // retrace count
+};
+
+enum class Action { keys, mouse, press, release, click, png, ctrlBreak };
+
+// One script line, parsed.
+struct Event {
+    int line;           // line number in the script, from 1
+    Anchor anchor;
+    Action action;
+    std::string chars;  // keys and type: the key characters
+    int x = 0, y = 0;   // mouse and click: the position
+    int button = 0;     // press and release: the button bit
+    std::string path;   // png: the file to write
+};
+
+struct Options {
+    std::string script;
+    std::string outDir;      // where relative PNG paths go
+    std::string logPath;     // "" or "-": standard output
+    std::string programPath; // "" : the tool's own path
+    uint64_t limitMicros = 3600ull * 1000000ull;
+};
+
+// A click's release follows its press by this much virtual time: shorter than a
+// button's press animation, so one click is one press of a widget.
+constexpr uint64_t clickMicros = 50000;
+
+void printUsage(std::FILE* to)
+{
+    std::fputs(
+        "usage: roboduel-headless SCRIPT [--out DIR] [--log FILE] [--program PATH] [--limit SECONDS]\n"
+        "Plays the game on a virtual machine, fed from SCRIPT (one event a line).\n"
+        "  --out DIR       folder for the PNG files named with relative paths (default: .)\n"
+        "  --log FILE      write the frame log there (default: standard output, '-')\n"
+        "  --program PATH  pretend the program file is PATH; the game reads Rob.crd beside it\n"
+        "  --limit SECONDS virtual time after which Ctrl+Break ends the run (default 3600)\n"
+        "  --help          show this text\n"
+        "Script lines: ANCHOR ACTION, '#' starts a comment.\n"
+        "  ANCHOR: @1500ms | @2.5s | @us:N (virtual time) | frame N (after N retraces)\n"
+        "  ACTION: key NAME | type TEXT | mouse X Y | press [left|right|middle]\n"
+        "          | release [left|right|middle] | click X Y | png PATH | ctrlbreak\n"
+        "  key NAME: esc enter backspace tab space up down left right home end pgup pgdn\n"
+        "            ins del f1..f10, or a single character\n"
+        "Exit status: the game's own; 2 for bad options or a malformed script;\n"
+        "3 when the game ended with 0 but a requested PNG was not written.\n",
+        to);
+}
+
+// Splits off the first blank-separated word of s (s keeps the rest, leading blanks removed).
+std::string_view takeWord(std::string_view& s)
+{
+    std::size_t start = s.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        s = {};
+        return {};
+    }
+    s.remove_prefix(start);
+    std::size_t end = s.find_first_of(" \t");
+    std::string_view word = s.substr(0, end);
+    s.remove_prefix(end == std::string_view::npos ? s.size() : end);
+    std::size_t next = s.find_first_not_of(" \t");
+    s.remove_prefix(next == std::string_view::npos ? s.size() : next);
+    return word;
+}
+
+// Parses a whole unsigned decimal number; false on anything else or overflow.
+bool parseUnsigned(std::string_view text, uint64_t limit, uint64_t& value)
+{
+    if (text.empty()) {
+        return false;
+    }
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+// Parses "D", "D.F" as a count of units of `scale` microseconds, exactly; false when the
+// value is malformed or finer than a microsecond.
+bool parseDecimalMicros(std::string_view text, uint64_t scale, uint64_t& micros)
+{
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    if (dot != std::string_view::npos && fraction.empty()) {
+        return false;
+    }
+    uint64_t w = 0;
+    if (!parseUnsigned(whole, UINT64_MAX / scale, w)) {
+        return false;
+    }
+    micros = w * scale;
+    uint64_t place = scale;
+    for (char c : fraction) {
+        if (c < '0' || c > '9' || place % 10 != 0) {
+            return false;
+        }
+        place /= 10;
+        micros += static_cast<uint64_t>(c - '0') * place;
+    }
+    return true;
+}
+
+// Parses "@1500ms", "@2.5s" or "@us:N".
+bool parseTime(std::string_view word, uint64_t& micros)
+{
+    if (word.size() < 2 || word[0] != '@') {
+        return false;
+    }
+    word.remove_prefix(1);
+    if (word.substr(0, 3) == "us:") {
+        return parseUnsigned(word.substr(3), UINT64_MAX, micros);
+    }
+    if (word.size() > 2 && word.substr(word.size() - 2) == "ms") {
+        return parseDecimalMicros(word.substr(0, word.size() - 2), 1000, micros);
+    }
+    if (word.size() > 1 && word.back() == 's') {
+        return parseDecimalMicros(word.substr(0, word.size() - 1), 1000000, micros);
+    }
+    return false;
+}
+
+// The key characters of a key name: one character, or 0 and the PC scan code.
+std::optional<std::string> keyChars(std::string_view name)
+{
+    struct Named {
+        const char* name;
+        int first;  // the character, or 0 for an extended key
+        int second; // the scan code of an extended key, else -1
+    };
+    static const Named named[] = {
+        {"esc", 27, -1}, {"enter", 13, -1}, {"backspace", 8, -1}, {"tab", 9, -1},
+        {"space", 32, -1}, {"up", 0, 72}, {"down", 0, 80}, {"left", 0, 75},
+        {"right", 0, 77}, {"home", 0, 71}, {"end", 0, 79}, {"pgup", 0, 73},
+        {"pgdn", 0, 81}, {"ins", 0, 82}, {"del", 0, 83}, {"f1", 0, 59},
+        {"f2", 0, 60}, {"f3", 0, 61}, {"f4", 0, 62}, {"f5", 0, 63},
+        {"f6", 0, 64}, {"f7", 0, 65}, {"f8", 0, 66}, {"f9", 0, 67}, {"f10", 0, 68},
+    };
+    for (const Named& n : named) {
+        if (name == n.name) {
+            std::string chars(1, static_cast<char>(n.first));
+            if (n.second >= 0) {
+                chars += static_cast<char>(n.second);
+            }
+            return chars;
+        }
+    }
+    if (name.size() == 1) {
+        return std::string(name);
+    }
+    return std::nullopt;
+}
+
+// Parses a button name; an absent name is the left button.
+bool parseButton(std::string_view word, int& bit)
+{
+    if (word.empty() || word == "left") {
+        bit = 1;
+    } else if (word == "right") {
+        bit = 2;
+    } else if (word == "middle") {
+        bit = 4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool parseCoordinate(std::string_view word, int limit, int& value)
+{
+    uint64_t v = 0;
+    if (!parseUnsigned(word, static_cast<uint64_t>(limit), v)) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Parses one script line into an event; returns an error text, empty when it is fine,
+// and sets `blank` for lines with nothing to do.
+std::string parseLine(std::string_view text, int lineNumber, Event& event, bool& blank)
+{
+    blank = false;
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    std::string_view rest = text;
+    std::size_t first = rest.find_first_not_of(" \t");
+    if (first == std::string_view::npos || rest[first] == '#') {
+        blank = true;
+        return {};
+    }
+    event = Event{};
+    event.line = lineNumber;
+
+    std::string_view word = takeWord(rest);
+    if (word == "frame") {
+        uint64_t n = 0;
+        std::string_view number = takeWord(rest);
+        if (!parseUnsigned(number, UINT32_MAX, n)) {
+            return "expected a frame number after 'frame', got '" + std::string(number) + "'";
+        }
+        event.anchor = {true, 0, static_cast<uint32_t>(n)};
+    } else if (!word.empty() && word[0] == '@') {
+        uint64_t micros = 0;
+        if (!parseTime(word, micros)) {
+            return "malformed time '" + std::string(word) + "' (use @1500ms, @2.5s or @us:N)";
+        }
+        event.anchor = {false, micros, 0};
+    } else {
+        return "a line must start with a time (@1500ms, @2.5s, @us:N) or 'frame N', got '" +
+               std::string(word) + "'";
+    }
+
+    std::string_view verb = takeWord(rest);
+    // Comments may follow an action, except after "type", whose text is taken whole.
+    auto stripComment = [&rest]() {
+        std::size_t hash = rest.find('#');
+        if (hash != std::string_view::npos) {
+            rest = rest.substr(0, hash);
+        }
+        std::size_t last = rest.find_last_not_of(" \t");
+        rest = last == std::string_view::npos ? std::string_view{} : rest.substr(0, last + 1);
+    };
+    if (verb != "type") {
+        stripComment();
+    }
+    auto noMore = [&rest](std::string_view what) -> std::string {
+        if (!rest.empty()) {
+            return "unexpected '" + std::string(rest) + "' after " + std::string(what);
+        }
+        return {};
+    };
+
+    if (verb == "key") {
+        std::string_view name = takeWord(rest);
+        std::optional<std::string> chars = keyChars(name);
+        if (!chars) {
+            return name.empty() ? "'key' needs a key name" : "unknown key name '" + std::string(name) + "'";
+        }
+        event.action = Action::keys;
+        event.chars = *chars;
+        return noMore("the key name");
+    }
+    if (verb == "type") {
+        if (rest.empty()) {
+            return "'type' needs a text";
+        }
+        event.action = Action::keys;
+        event.chars = std::string(rest);
+        return {};
+    }
+    if (verb == "mouse" || verb == "click") {
+        std::string_view xs = takeWord(rest);
+        std::string_view ys = takeWord(rest);
+        if (!parseCoordinate(xs, 639, event.x) || !parseCoordinate(ys, 349, event.y)) {
+            return "'" + std::string(verb) + "' needs X 0..639 and Y 0..349";
+        }
+        event.action = verb == "mouse" ? Action::mouse : Action::click;
+        return noMore("the position");
+    }
+    if (verb == "press" || verb == "release") {
+        std::string_view name = takeWord(rest);
+        if (!parseButton(name, event.button)) {
+            return "unknown mouse button '" + std::string(name) + "' (left, right or middle)";
+        }
+        event.action = verb == "press" ? Action::press : Action::release;
+        return noMore("the button");
+    }
+    if (verb == "png") {
+        if (rest.empty()) {
+            return "'png' needs a file path";
+        }
+        event.action = Action::png;
+        event.path = std::string(rest);
+        return {};
+    }
+    if (verb == "ctrlbreak") {
+        if (event.anchor.atFrame) {
+            return "'ctrlbreak' needs a time anchor (@...), not a frame";
+        }
+        event.action = Action::ctrlBreak;
+        return noMore("'ctrlbreak'");
+    }
+    if (verb.empty()) {
+        return "missing action after the time";
+    }
+    return "unknown action '" + std::string(verb) + "'";
+}
+
+// Reads and parses the whole script; prints every error with its line number.
+bool readScript(const std::string& path, std::vector<Event>& events)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "roboduel-headless: cannot read script %s\n", path.c_str());
+        return false;
+    }
+    bool ok = true;
+    std::string text;
+    int lineNumber = 0;
+    std::optional<uint64_t> lastTime;
+    std::optional<uint32_t> lastFrame;
+    while (std::getline(in, text)) {
+        ++lineNumber;
+        Event event;
+        bool blank = false;
+        std::string error = parseLine(text, lineNumber, event, blank);
+        if (error.empty() && !blank) {
+            // Mouse state builds up line by line, so each kind of anchor must keep its order.
+            if (event.anchor.atFrame) {
+                if (lastFrame && event.anchor.frame < *lastFrame) {
+                    error = "frame " + std::to_string(event.anchor.frame) + " comes before the frame of an earlier line";
+                }
+                lastFrame = event.anchor.frame;
+            } else {
+                if (lastTime && event.anchor.micros < *lastTime) {
+                    error = "time goes backwards";
+                }
+                lastTime = event.anchor.micros;
+            }
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), lineNumber, error.c_str());
+            ok = false;
+        } else if (!blank) {
+            events.push_back(event);
+        }
+    }
+    return ok;
+}
+
+// Parses the command line; returns a status to exit with, or -1 to go on.
+int parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string& into) -> bool {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "roboduel-headless: %s needs a value\n", argv[i]);
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return 0;
+        } else if (arg == "--out") {
+            if (!value(options.outDir)) return statusUsage;
+        } else if (arg == "--log") {
+            if (!value(options.logPath)) return statusUsage;
+        } else if (arg == "--program") {
+            if (!value(options.programPath)) return statusUsage;
+        } else if (arg == "--limit") {
+            std::string seconds;
+            if (!value(seconds)) return statusUsage;
+            uint64_t micros = 0;
+            if (!parseDecimalMicros(seconds, 1000000, micros) || micros == 0) {
+                std::fprintf(stderr, "roboduel-headless: --limit needs a positive number of seconds\n");
+                return statusUsage;
+            }
+            options.limitMicros = micros;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "roboduel-headless: unknown option %s\n", argv[i]);
+            printUsage(stderr);
+            return statusUsage;
+        } else if (options.script.empty()) {
+            options.script = argv[i];
+        } else {
+            std::fprintf(stderr, "roboduel-headless: only one script, got %s too\n", argv[i]);
+            return statusUsage;
+        }
+    }
+    if (options.script.empty()) {
+        printUsage(stderr);
+        return statusUsage;
+    }
+    return -1;
+}
+
+// Input and mouse state handed to the twin, in script order.
+struct MouseNow {
+    int x = 0, y = 0, buttons = 0;
+};
+
+void scheduleMouseAt(const Anchor& anchor, uint64_t extraMicros, uint32_t extraFrames, const MouseNow& m)
+{
+    if (anchor.atFrame) {
+        scheduleMouseAtRetrace(anchor.frame + extraFrames, m.x, m.y, m.buttons);
+    } else {
+        scheduleMouse(anchor.micros + extraMicros, m.x, m.y, m.buttons);
+    }
+}
+
+// Schedules every input event on the freshly reset twin.
+void scheduleInput(const std::vector<Event>& events, uint64_t limitMicros)
+{
+    MouseNow mouse;
+    for (const Event& e : events) {
+        switch (e.action) {
+        case Action::keys:
+            if (e.anchor.atFrame) {
+                scheduleKeysAtRetrace(e.anchor.frame, e.chars);
+            } else {
+                scheduleKeys(e.anchor.micros, e.chars);
+            }
+            break;
+        case Action::mouse:
+            mouse.x = e.x;
+            mouse.y = e.y;
+            scheduleMouseAt(e.anchor, 0, 0, mouse);
+            break;
+        case Action::press:
+            mouse.buttons |= e.button;
+            scheduleMouseAt(e.anchor, 0, 0, mouse);
+            break;
+        case Action::release:
+            mouse.buttons &= ~e.button;
+            scheduleMouseAt(e.anchor, 0, 0, mouse);
+            break;
+        case Action::click:
+            // Move there with the left button down, then let it go a little later.
+            mouse.x = e.x;
+            mouse.y = e.y;
+            mouse.buttons |= 1;
+            scheduleMouseAt(e.anchor, 0, 0, mouse);
+            mouse.buttons &= ~1;
+            scheduleMouseAt(e.anchor, clickMicros, 1, mouse);
+            break;
+        case Action::ctrlBreak:
+            scheduleCtrlBreak(e.anchor.micros);
+            break;
+        case Action::png:
+            break;
+        }
+    }
+    scheduleCtrlBreak(limitMicros);
+}
+
+// The path a png line writes to: relative paths go into the output folder.
+std::string picturePath(const Options& options, const std::string& path)
+{
+    if (options.outDir.empty() || path[0] == '/') {
+        return path;
+    }
+    return options.outDir + "/" + path;
+}
+
+// Runs the game once on a fresh twin with the script's input; the frame log goes to log.
+int playOnce(const Options& options, const std::vector<Event>& events, std::FILE* log,
+             const std::vector<std::pair<uint32_t, std::string>>& captures)
+{
+    headlessReset();
+    if (!options.programPath.empty()) {
+        setProgramPath(options.programPath);
+    }
+    scheduleInput(events, options.limitMicros);
+    for (const auto& [frame, path] : captures) {
+        capturePngAtFrame(frame, path);
+    }
+    logShownFrames(log);
+    int status = runProgram();
+    logShownFrames(nullptr);
+    return status;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Makes a folder and its parents.
+bool makeFolders(const std::string& path)
+{
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The numbers of the frames a frame log lists, with their virtual times.
+struct LoggedFrame {
+    uint32_t number;
+    uint64_t micros;
+};
+
+std::vector<LoggedFrame> readFrameLog(std::FILE* log)
+{
+    std::vector<LoggedFrame> frames;
+    std::rewind(log);
+    char line[256];
+    while (std::fgets(line, sizeof line, log)) {
+        unsigned number = 0;
+        unsigned long long micros = 0;
+        if (std::sscanf(line, "frame %u %llu", &number, &micros) == 2) {
+            frames.push_back({number, micros});
+        }
+    }
+    return frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    int early = parseOptions(argc, argv, options);
+    if (early >= 0) {
+        return early;
+    }
+    std::vector<Event> events;
+    if (!readScript(options.script, events)) {
+        return statusUsage;
+    }
+    if (!options.outDir.empty() && !makeFolders(options.outDir)) {
+        std::fprintf(stderr, "roboduel-headless: cannot make folder %s\n", options.outDir.c_str());
+        return statusUsage;
+    }
+
+    // Pictures named by frame are known before the run; those named by time are found
+    // with a first, silent run (the twin is deterministic, so the second run is the same).
+    std::vector<std::pair<uint32_t, std::string>> captures;
+    std::vector<const Event*> timedPictures;
+    for (const Event& e : events) {
+        if (e.action != Action::png) {
+            continue;
+        }
+        if (e.anchor.atFrame) {
+            captures.emplace_back(e.anchor.frame, picturePath(options, e.path));
+        } else {
+            timedPictures.push_back(&e);
+        }
+    }
+    if (!timedPictures.empty()) {
+        std::FILE* firstLog = std::tmpfile();
+        if (!firstLog) {
+            std::fprintf(stderr, "roboduel-headless: cannot make a temporary file\n");
+            return statusUsage;
+        }
+        playOnce(options, events, firstLog, {});
+        std::vector<LoggedFrame> frames = readFrameLog(firstLog);
+        std::fclose(firstLog);
+        for (const Event* e : timedPictures) {
+            // The picture on screen at that time: the last one shown at or before it.
+            uint32_t number = 0;
+            for (const LoggedFrame& f : frames) {
+                if (f.micros <= e->anchor.micros) {
+                    number = f.number;
+                }
+            }
+            if (number == 0) {
+                std::fprintf(stderr, "%s:%d: no picture was shown by that time\n", options.script.c_str(), e->line);
+                continue;
+            }
+            captures.emplace_back(number, picturePath(options, e->path));
+        }
+    }
+
+    std::FILE* log = stdout;
+    bool ownLog = false;
+    if (!options.logPath.empty() && options.logPath != "-") {
+        log = std::fopen(options.logPath.c_str(), "w");
+        if (!log) {
+            std::fprintf(stderr, "roboduel-headless: cannot write log %s\n", options.logPath.c_str());
+            return statusUsage;
+        }
+        ownLog = true;
+    }
+    // A picture left from an earlier run must not pass for one written now.
+    for (const Event& e : events) {
+        if (e.action == Action::png) {
+            std::remove(picturePath(options, e.path).c_str());
+        }
+    }
+    const int status = playOnce(options, events, log, captures);
+    std::fflush(log);
+    if (ownLog) {
+        std::fclose(log);
+    }
+    if (status == 255 && virtualMicros() >= options.limitMicros) {
+        std::fprintf(stderr, "roboduel-headless: virtual time limit reached\n");
+    }
+
+    bool missing = false;
+    for (const Event& e : events) {
+        if (e.action == Action::png && !fileExists(picturePath(options, e.path))) {
+            std::fprintf(stderr, "%s:%d: picture %s was not written\n", options.script.c_str(), e.line,
+                         picturePath(options, e.path).c_str());
+            missing = true;
+        }
+    }
+    if (status == 0 && missing) {
+        return statusMissingPicture;
+    }
+    return status;
+}
