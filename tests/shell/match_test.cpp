@@ -1,0 +1,334 @@
+// The match loop: slots advanced frame by frame, the order of a pass, the win tests and
+// the closing animation, on prepared scenes of the headless twin with scripted keys.
+
+#include "shell/match.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "render/camera.h"
+#include "render/scene.h"
+#include "robot/motion.h"
+#include "shell/startup.h"
+#include "tests/support/match_support.h"
+
+namespace {
+
+bool samePoint(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+void expectSameRobot(const Robot& a, const Robot& b) {
+    for (int p = 1; p <= partCount; ++p)
+        for (int c = 1; c <= 8; ++c) EXPECT_TRUE(samePoint(a.parts[p].corners[c], b.parts[p].corners[c])) << p << "/" << c;
+    for (int j = 1; j <= jointCount; ++j) {
+        EXPECT_TRUE(samePoint(a.joints[j].axisFrom, b.joints[j].axisFrom)) << j;
+        EXPECT_TRUE(samePoint(a.joints[j].axisTo, b.joints[j].axisTo)) << j;
+    }
+    for (int f = 1; f <= faceCount; ++f) EXPECT_EQ(a.faceColours[f], b.faceColours[f]);
+    EXPECT_EQ(a.guard, b.guard);
+    EXPECT_EQ(a.savedGuard, b.savedGuard);
+    EXPECT_EQ(a.health, b.health);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.computerPlayed, b.computerPlayed);
+    EXPECT_EQ(a.retreatCount, b.retreatCount);
+    EXPECT_EQ(a.computerSpeed, b.computerSpeed);
+    EXPECT_EQ(a.hitFlash, b.hitFlash);
+}
+
+class MatchTest : public ::testing::Test {
+protected:
+    MatchState state;
+
+    void SetUp() override { prepareHeadlessMatch(false, false, 50, 1); }
+
+    // A match state made from the prepared records, as runMatch makes it.
+    void startState() {
+        state.robot1 = game.robot1;
+        state.robot2 = game.robot2;
+        state.floor = game.floor;
+        state.stars = game.stars;
+        state.lastKey = 0;
+        clearSlots(state.slots);
+    }
+
+    void press(const std::string& key) {
+        scheduleKeys(virtualMicros(), key);
+        handleKey(state.robot1, state.robot2, state.slots, state.floor);
+    }
+
+    // Advances until the slot is free; returns the number of frames (passes) it took.
+    int framesUntilFree(int slot) {
+        int frames = 0;
+        while (state.slots.slot[slot].step != 0 && frames < 2000) {
+            advanceSlots(state);
+            ++frames;
+        }
+        return frames;
+    }
+
+    void runPreparedMatch() { runMatch(game.robot1, game.robot2, game.floor, game.stars); }
+};
+
+TEST_F(MatchTest, ActionsLastTheirFramesAtGameSpeedsOneAndNinety) {
+    const struct {
+        int16_t speed;
+        const char* key;
+        int16_t gap;  // robotGap before the action: forward walks need the robots apart
+        int slot;
+        int frames;
+    } cases[] = {
+        {1, "c", 0, 1, 12},   {1, "d", 0, 1, 15},   {1, "e", 0, 2, 10},  {1, "x", 1, 1, 15},
+        {1, "z", 0, 1, 11},   {1, "r", 0, 2, 1},    {1, "1", 0, 3, 12},  {1, "6", 0, 3, 15},
+        {1, "9", 0, 4, 10},   {1, "0", 1, 3, 15},   {1, ".", 0, 3, 11},  {1, "2", 0, 4, 1},
+        {90, "c", 0, 1, 279}, {90, "d", 0, 1, 282}, {90, "t", 0, 2, 188}, {90, "x", 1, 1, 460},
+        {90, "z", 0, 1, 278}, {90, "v", 0, 2, 1},   {90, "3", 0, 3, 279}, {90, "0", 1, 3, 460},
+    };
+    for (const auto& c : cases) {
+        startState();
+        gameSpeed = c.speed;
+        robotGap = c.gap;
+        press(c.key);
+        ASSERT_NE(state.slots.slot[c.slot].step, 0) << c.key;
+        EXPECT_EQ(framesUntilFree(c.slot), c.frames) << "key " << c.key << " at speed " << c.speed;
+    }
+}
+
+TEST_F(MatchTest, KickLandsAtFullExtensionUnlessGuardedLow) {
+    // A low kick at speed 1 (duration 4) reaches full extension at its 12th step, frame 6.
+    for (int16_t guard : {1, 2, 3}) {
+        startState();
+        setGuard(state.robot2, guard);
+        press("c");
+        for (int frame = 1; frame <= 12; ++frame) {
+            advanceSlots(state);
+            int16_t expected = (guard != 3 && frame >= 6) ? 190 : 200;
+            EXPECT_EQ(state.robot2.health, expected) << "guard " << guard << " frame " << frame;
+            if (frame == 6) EXPECT_EQ(state.robot2.hitFlash, guard != 3 ? 2 : 0);
+        }
+        EXPECT_EQ(state.slots.slot[1].step, 0);
+        EXPECT_EQ(state.robot1.health, 200);
+    }
+}
+
+TEST_F(MatchTest, TwoHitsInOneFrameTakeTenToMinusTen) {
+    startState();
+    state.robot2.health = 10;
+    queueAction(state.slots, 1, 1, 8, 4, 2);  // low kick: lands at frame 6
+    queueAction(state.slots, 2, 0, 4, 6, 1);  // punch of duration 6: lands at frame 6
+    for (int frame = 1; frame <= 5; ++frame) advanceSlots(state);
+    EXPECT_EQ(state.robot2.health, 10);
+    advanceSlots(state);
+    EXPECT_EQ(state.robot2.health, -10);
+    EXPECT_EQ(state.robot2.hitFlash, 2);
+}
+
+TEST_F(MatchTest, BusySlotsDropRequestsAndTwoLimbsRunTogether) {
+    startState();
+    press("c");
+    advanceSlots(state);
+    advanceSlots(state);
+    const ActionSlot during = state.slots.slot[1];
+    EXPECT_EQ(during.step, 5);
+    press("c");  // lost: slot 1 busy
+    press("x");  // lost as well
+    EXPECT_EQ(state.slots.slot[1].kind, during.kind);
+    EXPECT_EQ(state.slots.slot[1].step, during.step);
+    EXPECT_EQ(state.slots.slot[1].argument, during.argument);
+    EXPECT_EQ(framesUntilFree(1), 10);  // the first kick ends after 12 frames; nothing follows
+    advanceSlots(state);
+    EXPECT_EQ(state.slots.slot[1].step, 0);
+
+    // "c" and "e" in one frame: legs and arms of robot 1 start together.
+    startState();
+    press("c");
+    press("e");
+    advanceSlots(state);
+    EXPECT_EQ(state.slots.slot[1].step, 3);  // two kick steps
+    EXPECT_EQ(state.slots.slot[2].step, 2);  // one punch step
+}
+
+TEST_F(MatchTest, NoActiveSlotLeavesTheRobotsAlone) {
+    startState();
+    advanceSlots(state);
+    expectSameRobot(state.robot1, game.robot1);
+    expectSameRobot(state.robot2, game.robot2);
+}
+
+// Frames of runMatch: the first picture, one per pass, one per winner banner, and 100
+// for the closing animation. A key scheduled at retrace n >= 2 is read by the second
+// poll of pass n - 1; one at retrace 1 by the first poll of pass 1.
+
+TEST_F(MatchTest, EscapeInEitherPollEndsThatPassWithoutWinner) {
+    const struct {
+        uint32_t retrace;
+        const char* keys;
+        uint32_t passes;
+    } cases[] = {
+        {1, "\x1b", 1},
+        {2, "\x1b", 1},
+        {5, "\x1b", 4},
+    };
+    for (const auto& c : cases) {
+        prepareHeadlessMatch(false, false, 50, 1);
+        scheduleKeysAtRetrace(c.retrace, c.keys);
+        FrameRecorder recorder;
+        runPreparedMatch();
+        EXPECT_EQ(retraceCount(), 1 + c.passes + 100) << c.retrace;
+        EXPECT_TRUE(heldFrames(recorder.frames()).empty()) << c.retrace;
+        EXPECT_EQ(matchState.lastKey, 27);
+        EXPECT_EQ(matchState.winnerText, "");
+    }
+}
+
+TEST_F(MatchTest, EscapeInTheFirstPollSkipsTheSecondButNotTheComputer) {
+    // Robot 1 computer-played at setting 1; the seed makes its first pick an action.
+    prepareHeadlessMatch(true, false, 1, 1);
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        seedRandom(seed);
+        int v = randomInt(10);
+        if (v == 5) break;  // guard middle: slot 2
+    }
+    seedRandom(seed);
+    scheduleKeysAtRetrace(1, "\x1b" "7");
+    runPreparedMatch();
+    EXPECT_EQ(retraceCount(), 102u);
+    // The computer chose in the Escape pass; the "7" was never read.
+    EXPECT_EQ(matchState.slots.slot[2].step, 1);
+    EXPECT_EQ(matchState.slots.slot[2].kind, 2);
+    EXPECT_EQ(matchState.slots.slot[4].step, 0);
+    ASSERT_TRUE(keyWaiting());
+    EXPECT_EQ(nextKey(), '7');
+}
+
+TEST_F(MatchTest, KeyInPassOneMovesFromPassTwo) {
+    // "c" read in pass 1 lands its kick in pass 7. Escape read by pass 6's second poll
+    // ends the match before the hit, by pass 7's just after it.
+    const struct {
+        uint32_t escapeRetrace;
+        int16_t health2;
+    } cases[] = {{7, 200}, {8, 190}};
+    for (const auto& c : cases) {
+        prepareHeadlessMatch(false, false, 50, 1);
+        scheduleKeysAtRetrace(1, "c");
+        scheduleKeysAtRetrace(c.escapeRetrace, "\x1b");
+        runPreparedMatch();
+        EXPECT_EQ(matchState.robot2.health, c.health2) << c.escapeRetrace;
+        EXPECT_EQ(retraceCount(), c.escapeRetrace + 100);
+    }
+}
+
+TEST_F(MatchTest, AWinIsShownHeldAndEndsTheMatch) {
+    // Robot 2 at 10 takes a kick (pass 7) and a punch queued in pass 3 (lands in pass 7).
+    game.robot2.health = 10;
+    scheduleKeysAtRetrace(1, "c");
+    scheduleKeysAtRetrace(4, "e");
+    FrameRecorder recorder;
+    runPreparedMatch();
+    std::vector<ShownFrame> frames = recorder.frames();
+    EXPECT_EQ(matchState.robot2.health, -10);
+    EXPECT_EQ(matchState.robot1.health, 200);
+    EXPECT_EQ(matchState.winnerText, "Blue Won");
+    EXPECT_EQ(retraceCount(), 1u + 7 + 1 + 100);
+    EXPECT_EQ(heldFrames(frames).size(), 1u);
+}
+
+TEST_F(MatchTest, BothFallingShowsRobotTwosBannerFirst) {
+    game.robot1.health = 10;
+    game.robot2.health = 10;
+    game.robot1.name = std::string(30, 'L');  // its banner is drawn small
+    game.robot2.name = "S";                   // its banner is drawn large
+    scheduleKeysAtRetrace(1, "c1");           // both low kicks land in pass 7
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "match_test_banners";
+    std::filesystem::create_directories(dir);
+    for (uint32_t n = 1; n <= 20; ++n) capturePngAtFrame(n, (dir / (std::to_string(n) + ".png")).string());
+    FrameRecorder recorder;
+    runPreparedMatch();
+    std::vector<uint32_t> held = heldFrames(recorder.frames());
+    EXPECT_EQ(matchState.robot1.health, 0);
+    EXPECT_EQ(matchState.robot2.health, 0);
+    EXPECT_EQ(matchState.winnerText, std::string(30, 'L') + " Won");
+    EXPECT_EQ(retraceCount(), 1u + 7 + 2 + 100);
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_LE(held[1], 20u);
+    long red1 = countColourInPng((dir / (std::to_string(held[0]) + ".png")).string(), 4);
+    long red2 = countColourInPng((dir / (std::to_string(held[1]) + ".png")).string(), 4);
+    ASSERT_GT(red2, 0);
+    EXPECT_GT(red1, 3 * red2) << "robot 2's large banner should come first";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MatchTest, EndAnimationZoomsAwayUncountedAndSpins) {
+    const Point3 axisBefore = orbitAxis.axisFrom;
+    zoomLevel = 3;
+    scheduleKeysAtRetrace(1, "\x1b");
+    runPreparedMatch();
+    EXPECT_EQ(retraceCount(), 102u);
+    // The sum of (-100 i) div 6 for i = 1..100, and the level untouched.
+    EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.z, axisBefore.z - 84133);
+    EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.x, axisBefore.x);
+    EXPECT_EQ(zoomLevel, 3);
+}
+
+TEST_F(MatchTest, EndAnimationMovesTheFrozenRobotsByZoomThenOrbit) {
+    // The same moves made by hand on copies of the prepared scene.
+    Robot r1 = game.robot1, r2 = game.robot2;
+    ArenaFloor floor = game.floor;
+    const OrbitAxis axis = orbitAxis;
+    const int16_t firstAmounts[] = {-16, -33, -50, -66, -83, -100};
+    for (int i = 1; i <= 100; ++i) {
+        int16_t amount = i <= 6 ? firstAmounts[i - 1] : static_cast<int16_t>(-100 * i / 6);
+        zoomScene(r1, r2, floor, amount, false);
+        orbitScene(r1, r2, floor);
+    }
+    orbitAxis = axis;
+    scheduleKeysAtRetrace(1, "\x1b");
+    runPreparedMatch();
+    expectSameRobot(matchState.robot1, r1);
+    expectSameRobot(matchState.robot2, r2);
+    for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(matchState.floor.corners[c], floor.corners[c]));
+}
+
+TEST_F(MatchTest, CallersRecordsAreLeftUnchanged) {
+    const Robot robot1 = game.robot1, robot2 = game.robot2;
+    const ArenaFloor floor = game.floor;
+    const Starfield stars = game.stars;
+    robotGap = 0;
+    scheduleKeysAtRetrace(1, "ce");
+    scheduleKeysAtRetrace(3, "+*");
+    scheduleKeysAtRetrace(12, "z7");
+    scheduleKeysAtRetrace(30, "\x1b");
+    runPreparedMatch();
+    EXPECT_LT(matchState.robot2.health, 200);  // the match did change its own copies
+    expectSameRobot(game.robot1, robot1);
+    expectSameRobot(game.robot2, robot2);
+    for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(game.floor.corners[c], floor.corners[c]));
+    for (int s = 1; s <= starCount; ++s) EXPECT_TRUE(samePoint(game.stars.stars[s], stars.stars[s]));
+}
+
+TEST_F(MatchTest, TwoMatchesInARowStartFromTheSameScene) {
+    const Robot robot1 = game.robot1, robot2 = game.robot2;
+    const ArenaFloor floor = game.floor;
+    const OrbitAxis axis = orbitAxis;
+    // Robot 1 walks away, the camera zooms and turns, then Escape mid-walk.
+    scheduleKeysAtRetrace(1, "z+");
+    scheduleKeysAtRetrace(3, "*-");
+    scheduleKeysAtRetrace(6, "\x1b");
+    runPreparedMatch();
+    EXPECT_EQ(robotGap, 1);
+    prepareMatch();
+    EXPECT_EQ(robotGap, 0);
+    EXPECT_EQ(zoomLevel, 5);
+    expectSameRobot(game.robot1, robot1);
+    expectSameRobot(game.robot2, robot2);
+    for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(game.floor.corners[c], floor.corners[c]));
+    EXPECT_TRUE(samePoint(orbitAxis.axisFrom, axis.axisFrom));
+    EXPECT_TRUE(samePoint(orbitAxis.axisTo, axis.axisTo));
+}
+
+} // namespace

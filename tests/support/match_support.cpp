@@ -1,0 +1,84 @@
+// Helpers for the match tests (see match_support.h).
+
+#include "tests/support/match_support.h"
+
+#include <png.h>
+
+#include <filesystem>
+
+#include "platform/graphics.h"
+#include "platform/screen.h"
+#include "render/scene.h"
+#include "shell/startup.h"
+
+void prepareHeadlessMatch(bool byComputer1, bool byComputer2, int16_t computerSpeedSetting,
+                          int16_t gameSpeedSetting) {
+    headlessReset();
+    setProgramPath((std::filesystem::current_path() / "roboduel").string());
+    game = GameRecords{};
+    game.startDirectory = programDirectory();
+    openGraphics(game.startDirectory);
+    drawPage = 0;
+    robotGap = 0;
+    const char* names[3] = {"", "Blue", "Gold"};
+    bool computer[3] = {false, byComputer1, byComputer2};
+    for (int p = 1; p <= 2; ++p) {
+        game.settings.players[p].robotName = names[p];
+        game.settings.players[p].byComputer = computer[p];
+        game.settings.players[p].computerSpeedSetting = computerSpeedSetting;
+    }
+    game.settings.gameSpeedSetting = gameSpeedSetting;
+    prepareMatch();
+}
+
+FrameRecorder::FrameRecorder() : file(std::tmpfile()) { logShownFrames(file); }
+
+FrameRecorder::~FrameRecorder() {
+    if (file) {
+        logShownFrames(nullptr);
+        std::fclose(file);
+    }
+}
+
+std::vector<ShownFrame> FrameRecorder::frames() {
+    std::vector<ShownFrame> result;
+    if (!file) return result;
+    logShownFrames(nullptr);
+    std::fflush(file);
+    std::rewind(file);
+    unsigned number = 0;
+    unsigned long long micros = 0;
+    int page = 0;
+    unsigned long long hash = 0;
+    while (std::fscanf(file, " frame %u time_us %llu page %d hash %llu", &number, &micros, &page, &hash) == 4)
+        result.push_back(ShownFrame{number, micros, page, hash});
+    std::fclose(file);
+    file = nullptr;
+    return result;
+}
+
+std::vector<uint32_t> heldFrames(const std::vector<ShownFrame>& frames) {
+    // 50 ticks of the 1193182 / 65536 Hz clock, in microseconds.
+    const double holdMicros = 50.0 * 65536.0 / 1193182.0 * 1e6;
+    std::vector<uint32_t> held;
+    for (size_t i = 0; i + 1 < frames.size(); ++i)
+        if (static_cast<double>(frames[i + 1].micros - frames[i].micros) >= holdMicros - 1.0)
+            held.push_back(frames[i].number);
+    return held;
+}
+
+long countColourInPng(const std::string& path, int colour) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return -1;
+    uint32_t rgb = vgaPalette[colour];
+    png_byte r = static_cast<png_byte>(rgb >> 16), g = static_cast<png_byte>(rgb >> 8),
+             b = static_cast<png_byte>(rgb);
+    long count = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        if (pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b) ++count;
+    return count;
+}

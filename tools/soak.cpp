@@ -1,0 +1,142 @@
+// Soak run: many computer-against-computer matches on the headless twin. Checks that each
+// match ends with a winner, that no coordinate of the robots or the floor has become
+// non-finite, and that every body part keeps its edge lengths within 0.1 % of the shipped
+// figure's. Usage: soak [matches] (default 1000).
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/random.h"
+#include "platform/system.h"
+#include "render/scene.h"
+#include "robot/robot.h"
+#include "shell/match.h"
+#include "shell/startup.h"
+
+namespace {
+
+// A match still running after this many frames counts as one that does not end.
+constexpr uint32_t frameLimit = 200000;
+constexpr double allowedDrift = 0.001;
+
+bool pointIsFinite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool robotIsFinite(const Robot& robot) {
+    for (int p = 1; p <= partCount; ++p)
+        for (int c = 1; c <= 8; ++c)
+            if (!pointIsFinite(robot.parts[p].corners[c])) return false;
+    for (int j = 1; j <= jointCount; ++j)
+        if (!pointIsFinite(robot.joints[j].axisFrom) || !pointIsFinite(robot.joints[j].axisTo)) return false;
+    return true;
+}
+
+double distance(const Point3& a, const Point3& b) {
+    double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Largest relative change of any face edge of any part against the freshly loaded figure;
+// infinite when a length is not a number.
+double maxEdgeDrift(const Robot& robot, const Robot& reference) {
+    double worst = 0.0;
+    for (int p = 1; p <= partCount; ++p)
+        for (int f = 1; f <= faceCount; ++f)
+            for (int k = 1; k <= 4; ++k) {
+                int a = reference.faceCorners[f][k];
+                int b = reference.faceCorners[f][k % 4 + 1];
+                if (a < 1 || a > 8 || b < 1 || b > 8) continue;
+                double ref = distance(reference.parts[p].corners[a], reference.parts[p].corners[b]);
+                if (ref <= 0.0) continue;
+                double drift = std::fabs(distance(robot.parts[p].corners[a], robot.parts[p].corners[b]) - ref) / ref;
+                if (std::isnan(drift)) return INFINITY;
+                if (drift > worst) worst = drift;
+            }
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long matches = 1000;
+    if (argc > 1) {
+        char* end = nullptr;
+        matches = std::strtol(argv[1], &end, 10);
+        if (!end || *end != '\0' || matches < 1) {
+            std::fprintf(stderr, "usage: soak [matches]\n");
+            return 2;
+        }
+    }
+
+    try {
+        headlessReset();
+        const std::string directory = programDirectory();
+        Robot reference;
+        loadRobot(reference, directory + "Rob.crd");
+
+        uint64_t totalFrames = 0;
+        uint32_t minFrames = UINT32_MAX, maxFrames = 0;
+        double maxDrift = 0.0;
+        long notEnded = 0, nonFinite = 0, drifted = 0, wins1 = 0, wins2 = 0;
+
+        for (long m = 0; m < matches; ++m) {
+            headlessReset();
+            game = GameRecords{};
+            game.startDirectory = directory;
+            openGraphics(directory);
+            drawPage = 0;
+            robotGap = 0;
+            for (int p = 1; p <= 2; ++p) {
+                game.settings.players[p].robotName = p == 1 ? "One" : "Two";
+                game.settings.players[p].byComputer = true;
+                game.settings.players[p].computerSpeedSetting = 1;
+            }
+            game.settings.gameSpeedSetting = 1;
+            prepareMatch();
+            // The virtual clock starts alike for every match: a seed of its own per match.
+            seedRandom(static_cast<uint32_t>(m + 1));
+            scheduleKeysAtRetrace(frameLimit, "\x1b");
+
+            runMatch(game.robot1, game.robot2, game.floor, game.stars);
+
+            uint32_t frames = retraceCount();
+            totalFrames += frames;
+            if (frames < minFrames) minFrames = frames;
+            if (frames > maxFrames) maxFrames = frames;
+            const MatchState& s = matchState;
+            if (s.winnerText.empty()) {
+                ++notEnded;
+                std::fprintf(stderr, "match %ld: no winner after %u frames\n", m + 1, frames);
+            }
+            wins1 += s.robot2.health < 1;
+            wins2 += s.robot1.health < 1;
+            bool finite = robotIsFinite(s.robot1) && robotIsFinite(s.robot2);
+            for (int c = 1; c <= 4; ++c) finite = finite && pointIsFinite(s.floor.corners[c]);
+            if (!finite) {
+                ++nonFinite;
+                std::fprintf(stderr, "match %ld: a coordinate is not finite\n", m + 1);
+            }
+            double drift = std::fmax(maxEdgeDrift(s.robot1, reference), maxEdgeDrift(s.robot2, reference));
+            if (drift > maxDrift) maxDrift = drift;
+            if (!(drift <= allowedDrift)) {
+                ++drifted;
+                std::fprintf(stderr, "match %ld: edge drift %.3g\n", m + 1, drift);
+            }
+        }
+
+        std::printf("matches %ld\n", matches);
+        std::printf("frames %llu\n", static_cast<unsigned long long>(totalFrames));
+        std::printf("frames per match min %u max %u mean %.1f\n", minFrames, maxFrames,
+                    static_cast<double>(totalFrames) / static_cast<double>(matches));
+        std::printf("wins robot 1 %ld robot 2 %ld\n", wins1, wins2);
+        std::printf("max edge drift %.3g\n", maxDrift);
+        std::printf("not ended %ld, non-finite %ld, drift over 0.1%% %ld\n", notEnded, nonFinite, drifted);
+        return (notEnded || nonFinite || drifted) ? 1 : 0;
+    } catch (const ProgramExit& exit) {
+        std::fprintf(stderr, "soak: the game ended with status %d\n", exit.status);
+        return exit.status ? exit.status : 1;
+    }
+}
