@@ -1,7 +1,9 @@
 // roboduel-headless: plays the whole game on the headless twin, fed from a script of
 // timed keys and mouse actions, and records every shown frame (and PNGs on request).
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -575,13 +577,31 @@ int main(int argc, char** argv)
             timedPictures.push_back(&e);
         }
     }
+    // Standard output carries the frame log alone: the game's own text goes to standard
+    // error. The first of two runs is silent.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    if (savedOut < 0 || savedErr < 0) {
+        std::fprintf(stderr, "roboduel-headless: cannot duplicate standard output\n");
+        return statusUsage;
+    }
     if (!timedPictures.empty()) {
         std::FILE* firstLog = std::tmpfile();
-        if (!firstLog) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (!firstLog || quiet < 0) {
             std::fprintf(stderr, "roboduel-headless: cannot make a temporary file\n");
             return statusUsage;
         }
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
         playOnce(options, events, firstLog, {});
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(savedOut, STDOUT_FILENO);
+        dup2(savedErr, STDERR_FILENO);
+        close(quiet);
         std::vector<LoggedFrame> frames = readFrameLog(firstLog);
         std::fclose(firstLog);
         for (const Event* e : timedPictures) {
@@ -600,15 +620,16 @@ int main(int argc, char** argv)
         }
     }
 
-    std::FILE* log = stdout;
-    bool ownLog = false;
+    std::FILE* log = nullptr;
     if (!options.logPath.empty() && options.logPath != "-") {
         log = std::fopen(options.logPath.c_str(), "w");
-        if (!log) {
-            std::fprintf(stderr, "roboduel-headless: cannot write log %s\n", options.logPath.c_str());
-            return statusUsage;
-        }
-        ownLog = true;
+    } else {
+        log = fdopen(dup(savedOut), "w");
+    }
+    if (!log) {
+        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
+                     options.logPath.empty() ? "-" : options.logPath.c_str());
+        return statusUsage;
     }
     // A picture left from an earlier run must not pass for one written now.
     for (const Event& e : events) {
@@ -616,11 +637,13 @@ int main(int argc, char** argv)
             std::remove(picturePath(options, e.path).c_str());
         }
     }
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     const int status = playOnce(options, events, log, captures);
-    std::fflush(log);
-    if (ownLog) {
-        std::fclose(log);
-    }
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    close(savedErr);
+    std::fclose(log);
     if (status == 255 && virtualMicros() >= options.limitMicros) {
         std::fprintf(stderr, "roboduel-headless: virtual time limit reached\n");
     }
