@@ -420,9 +420,6 @@ void drawText(int x, int y, std::string_view text)
             size = n;
             break;
         }
-        if (n == 1) {
-            size = 1;
-        }
     }
     textOrigin(x, y, length, size, left, top);
 
