@@ -1,0 +1,271 @@
+// The scripted headless player, run as a program the way a user runs it.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tool lies beside this test program, with the shape file.
+fs::path toolPath()
+{
+    return fs::canonical("/proc/self/exe").parent_path() / "roboduel-headless";
+}
+
+fs::path sourceScripts()
+{
+    return fs::path(__FILE__).parent_path();
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scratch folder for one test.
+struct Scratch {
+    fs::path path;
+    Scratch()
+    {
+        char name[] = "/tmp/roboduel-tool-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~Scratch() { fs::remove_all(path); }
+    fs::path write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path / name, std::ios::binary) << text;
+        return path / name;
+    }
+};
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with arguments (already quoted as needed) from a working folder.
+ToolRun runTool(const Scratch& scratch, const std::string& arguments, const fs::path& from = {})
+{
+    const fs::path out = scratch.path / "stdout.txt";
+    const fs::path err = scratch.path / "stderr.txt";
+    std::string command;
+    if (!from.empty()) {
+        command = "cd '" + from.string() + "' && ";
+    }
+    command += "'" + toolPath().string() + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    ToolRun run{-1, readFile(out), readFile(err)};
+    if (raw != -1 && WIFEXITED(raw)) {
+        run.status = WEXITSTATUS(raw);
+    }
+    return run;
+}
+
+// One line of the frame log.
+struct LogLine {
+    unsigned number;
+    unsigned long long micros;
+    int page;
+    unsigned long long hash;
+};
+
+// Parses a whole frame log; fails the test on any line out of form.
+std::vector<LogLine> parseLog(const std::string& log)
+{
+    std::vector<LogLine> lines;
+    std::istringstream in(log);
+    std::string text;
+    while (std::getline(in, text)) {
+        LogLine line{};
+        char tail = 0;
+        const int got = std::sscanf(text.c_str(), "frame %u %llu page %d hash %16llx%c", &line.number, &line.micros,
+                                    &line.page, &line.hash, &tail);
+        EXPECT_EQ(got, 4) << "log line \"" << text << "\"";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool isPng(const fs::path& path)
+{
+    return readFile(path).rfind("\x89PNG\r\n\x1a\n", 0) == 0;
+}
+
+} // namespace
+
+TEST(HeadlessTool, HelpShowsUsage)
+{
+    Scratch scratch;
+    const ToolRun run = runTool(scratch, "--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: roboduel-headless SCRIPT"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame N"), std::string::npos);
+}
+
+TEST(HeadlessTool, BadCommandLinesExitWith2)
+{
+    Scratch scratch;
+    const fs::path script = scratch.write("s", "@1s key esc\n");
+    const std::string cases[] = {
+        "",                                         // no script
+        "--bogus '" + script.string() + "'",        // unknown option
+        "'" + script.string() + "' --out",          // option without its value
+        "'" + script.string() + "' --limit 0",      // a limit must be positive
+        "'" + script.string() + "' other",          // two scripts
+        "'" + (scratch.path / "none").string() + "'", // no such script
+    };
+    for (const std::string& arguments : cases) {
+        const ToolRun run = runTool(scratch, arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_NE(run.err.find("roboduel-headless"), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_EQ(run.err.find("Loading."), std::string::npos) << arguments;
+    }
+}
+
+TEST(HeadlessTool, MalformedLinesAreReportedWithTheirNumberAndNothingRuns)
+{
+    struct Case {
+        const char* line;
+        const char* message; // part of the message
+    };
+    const Case cases[] = {
+        {"key esc", "must start with a time"},
+        {"@5 key esc", "malformed time"},
+        {"@1.s key esc", "malformed time"},
+        {"@0.0000001s key esc", "malformed time"},
+        {"@us:12x key esc", "malformed time"},
+        {"frame key esc", "frame number"},
+        {"frame -3 key esc", "frame number"},
+        {"@1s", "missing action"},
+        {"@1s jump", "unknown action 'jump'"},
+        {"@1s key", "needs a key name"},
+        {"@1s key escape", "unknown key name 'escape'"},
+        {"@1s key esc enter", "unexpected 'enter'"},
+        {"@1s type", "needs a text"},
+        {"@1s mouse 640 10", "X 0..639 and Y 0..349"},
+        {"@1s click 10", "X 0..639 and Y 0..349"},
+        {"@1s press both", "unknown mouse button 'both'"},
+        {"@1s png", "needs a file path"},
+        {"frame 3 ctrlbreak", "needs a time anchor"},
+        {"@2s key a\n@1s key b", "time goes backwards"},
+        {"frame 9 key a\nframe 8 key b", "comes before"},
+    };
+    Scratch scratch;
+    for (const Case& c : cases) {
+        // Two good lines first, so the bad one is on line 3 (or 4 for the two-line cases).
+        const std::string text = std::string("# header\n@0s mouse 1 1\n") + c.line + "\n";
+        const fs::path script = scratch.write("bad.script", text);
+        const ToolRun run = runTool(scratch, "'" + script.string() + "'");
+        const bool twoLines = std::string(c.line).find('\n') != std::string::npos;
+        const std::string where = script.string() + ":" + (twoLines ? "4" : "3") + ": ";
+        EXPECT_EQ(run.status, 2) << c.line;
+        EXPECT_NE(run.err.find(where), std::string::npos) << c.line << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.line << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.line;
+        EXPECT_EQ(run.err.find("Loading."), std::string::npos) << c.line;
+    }
+}
+
+TEST(HeadlessTool, PlaysAShortMatchAndWritesItsLogAndPictures)
+{
+    Scratch scratch;
+    const fs::path script = sourceScripts() / "short_match.script";
+    // Started from another folder: the game still finds its own shape file.
+    const ToolRun run = runTool(scratch, "'" + script.string() + "' --out pictures", scratch.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The game's text screen goes to standard error, the frame log alone to standard output.
+    EXPECT_NE(run.err.find("Loading.........."), std::string::npos) << run.err;
+    const std::vector<LogLine> log = parseLog(run.out);
+    ASSERT_GT(log.size(), 140u); // 40 match frames and the 100 of the end animation
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].number, i + 1);
+        if (i > 0) {
+            EXPECT_GE(log[i].micros, log[i - 1].micros);
+        }
+    }
+    EXPECT_TRUE(isPng(scratch.path / "pictures" / "menu.png"));
+    EXPECT_GT(log.back().micros, 60000000u); // the menu was left at 60 s
+}
+
+TEST(HeadlessTool, APictureAtATimeIsThePictureOnScreenThen)
+{
+    Scratch scratch;
+    // First learn which picture is on screen at 5.5 s from the log of a plain run.
+    const fs::path plain = scratch.write("plain.script", "@6s key esc\n");
+    const ToolRun first = runTool(scratch, "'" + plain.string() + "'");
+    ASSERT_EQ(first.status, 0) << first.err;
+    unsigned onScreen = 0;
+    for (const LogLine& line : parseLog(first.out)) {
+        if (line.micros <= 5500000) {
+            onScreen = line.number;
+        }
+    }
+    ASSERT_GT(onScreen, 0u);
+
+    const fs::path both = scratch.write("both.script", "@5.5s png by-time.png\nframe " + std::to_string(onScreen) +
+                                                           " png by-frame.png\n@6s key esc\n");
+    const ToolRun second = runTool(scratch, "'" + both.string() + "' --out '" + scratch.path.string() + "'");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out); // pictures change nothing in the run
+    ASSERT_TRUE(isPng(scratch.path / "by-time.png"));
+    EXPECT_EQ(readFile(scratch.path / "by-time.png"), readFile(scratch.path / "by-frame.png"));
+}
+
+TEST(HeadlessTool, LogFileAndRepeatability)
+{
+    Scratch scratch;
+    const fs::path script = sourceScripts() / "short_match.script";
+    const ToolRun toStdout = runTool(scratch, "'" + script.string() + "' --out '" + scratch.path.string() + "'");
+    const fs::path logFile = scratch.path / "frames.log";
+    const ToolRun toFile = runTool(scratch, "'" + script.string() + "' --out '" + scratch.path.string() +
+                                                "' --log '" + logFile.string() + "'");
+    ASSERT_EQ(toStdout.status, 0);
+    ASSERT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_FALSE(toStdout.out.empty());
+    EXPECT_EQ(readFile(logFile), toStdout.out);
+}
+
+TEST(HeadlessTool, ExitsWithTheGamesStatus)
+{
+    Scratch scratch;
+    fs::create_directory(scratch.path / "empty");
+    struct Case {
+        std::string script;
+        std::string arguments;
+        int status;
+        const char* error; // part of standard error
+    };
+    const Case cases[] = {
+        {"@6s ctrlbreak\n", "", 255, "Loading."},
+        // No shape file beside the pretended program: Play stops with runtime error 2.
+        {"@6s click 280 320\n@30s key esc\n", "--program '" + (scratch.path / "empty" / "roboduel").string() + "'", 2,
+         "Runtime error 2 at "},
+        // Nothing ends the run: the virtual time limit does, with a Ctrl+Break.
+        {"@6s mouse 5 5\n", "--limit 8", 255, "virtual time limit reached"},
+        // A picture that is never shown is reported.
+        {"frame 999999 png never.png\n@6s key esc\n", "", 3, "never.png was not written"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = scratch.write("case.script", c.script);
+        const ToolRun run = runTool(scratch, "'" + script.string() + "' --out '" + scratch.path.string() + "' " +
+                                                 c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.script << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.script << run.err;
+    }
+}
