@@ -241,7 +241,7 @@ TEST_F(StartupTest, MenuSettingsReachTheRobotsOfTheMatch)
     scheduleKeysAtRetrace(5, esc + esc);
 
     ASSERT_EQ(runProgram(), 0);
-    EXPECT_EQ(game.settings.players[1].robotName, "ace");
+    // The robots keep what the match was prepared with; the settings hold the last menu visit's.
     EXPECT_EQ(game.robot1.name, "ace");
     EXPECT_EQ(game.robot2.name, "Rob2");
     EXPECT_FALSE(game.robot1.computerPlayed);
@@ -249,8 +249,11 @@ TEST_F(StartupTest, MenuSettingsReachTheRobotsOfTheMatch)
     EXPECT_EQ(game.robot1.computerSpeed, 50 + 9);
     EXPECT_EQ(game.robot2.computerSpeed, 50 + 9);
     EXPECT_EQ(gameSpeed, 1);
-    // The first picture, five frames and the 100 frames of the end animation.
-    EXPECT_GE(retraceCount(), 106u);
+    EXPECT_EQ(game.settings.players[1].robotName, "Rob1");
+    EXPECT_FALSE(game.settings.players[2].byComputer);
+    // The first picture, four passes (Escape arrives at the fifth retrace) and the
+    // 100 frames of the end animation.
+    EXPECT_EQ(retraceCount(), 1u + 4u + 100u);
 }
 
 TEST(ApplySettings, CopiesNamesFlagsAndSpeeds)

@@ -199,7 +199,9 @@ TEST(HeadlessTool, PlaysAShortMatchAndWritesItsLogAndPictures)
         }
     }
     EXPECT_TRUE(isPng(scratch.path / "pictures" / "menu.png"));
-    EXPECT_GT(log.back().micros, 60000000u); // the menu was left at 60 s
+    // The match began with the click at 6 s and the menu came back after it.
+    EXPECT_GT(log.back().micros, 6000000u);
+    EXPECT_LT(log.back().micros, 60000000u);
 }
 
 TEST(HeadlessTool, APictureAtATimeIsThePictureOnScreenThen)
