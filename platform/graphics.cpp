@@ -11,9 +11,11 @@
 //   value rounded half up. The end point with the smaller major coordinate is always the
 //   start, so a line and its reverse set the same pixels. Clipping only limits which
 //   steps are visited, so a clipped line has exactly the on-screen pixels of the whole one.
-// - Polygons: a pixel is filled when its centre (x + 0.5, y + 0.5) lies inside by the
-//   even-odd rule, edges crossing a row counted half-open on y. The outline is drawn
-//   after the fill, so outline pixels are always set.
+// - Polygons: pixel (x, y) stands for the point (x, y), as it does for lines. It is filled
+//   when that point lies inside by the even-odd rule, with left and top edges inside and
+//   right and bottom edges outside (each edge counts for rows ya <= y < yb). Since lines
+//   use the same points, fill and outline meet without gaps. The outline is drawn after
+//   the fill, so outline pixels are always set.
 // - Colours use their low four bits (0..15).
 // - A page's version is bumped once per operation that changed at least one of its pixels.
 
@@ -315,7 +317,7 @@ void fillPolygon(const ScreenPoint points[4])
         bottom = points[i].y > bottom ? points[i].y : bottom;
     }
     Brush fill = activeBrush(screen.fillColour);
-    // Rows whose centre line y + 0.5 lies within the polygon's height.
+    // Rows top..bottom - 1: the bottom vertex row belongs to no edge's half-open range.
     const int64_t firstRow = top > 0 ? top : 0;
     const int64_t lastRow = bottom - 1 < maxY ? bottom - 1 : maxY;
     for (int64_t y = firstRow; y <= lastRow; ++y) {
@@ -332,11 +334,11 @@ void fillPolygon(const ScreenPoint points[4])
             if (y < a.y || y >= b.y) {
                 continue;
             }
-            // Twice the crossing x is num / den; the first pixel whose centre is at or right
-            // of the crossing is the smallest x with (2x + 1) den >= num.
+            // The edge crosses row y at x = num / den; the first pixel at or right of it is
+            // ceil(num / den).
             const int64_t den = static_cast<int64_t>(b.y) - a.y;
-            const int64_t num = 2 * static_cast<int64_t>(a.x) * den + (2 * y + 1 - 2 * static_cast<int64_t>(a.y)) * (static_cast<int64_t>(b.x) - a.x);
-            const int64_t start = ceilDiv(num - den, 2 * den);
+            const int64_t num = static_cast<int64_t>(a.x) * den + (y - a.y) * (static_cast<int64_t>(b.x) - a.x);
+            const int64_t start = ceilDiv(num, den);
             int j = found++;
             while (j > 0 && starts[j - 1] > start) {
                 starts[j] = starts[j - 1];
