@@ -126,6 +126,33 @@ TEST_F(MenuTest, ComputerSpeedMovesOnlyWhileTheBoxIsTicked) {
     EXPECT_EQ(computerBoxes[2].ticked, true);
 }
 
+TEST(MenuSpeedButtonTest, SpeedButtonsShowTheirPressWhileTheBoxIsUnticked) {
+    for (int p = 1; p <= 2; ++p) {
+        for (bool plus : {false, true}) {
+            SCOPED_TRACE(std::string(plus ? "+" : "-") + " of player " + std::to_string(p));
+            headlessReset();
+            openGraphics("");
+            drawOnPage(1);
+            drawMenu();
+            Slider& slider = computerSpeedSliders[p];
+            drawButton(false, plus ? slider.plusButton : slider.minusButton);
+            const uint64_t pressedHash = pageHash(1);
+            drawOnPage(0);
+
+            FrameLog log = startFrameLog();
+            InputScript script = startScript();
+            scriptClick(script, plus ? speedPlusX[p] : speedMinusX[p], speedButtonY);
+            scriptKeys(script, "\x1b");
+            MatchSettings settings = junkSettings();
+            EXPECT_FALSE(runMenu(settings));
+            bool pressedShown = false;
+            for (const LoggedFrame& f : finishFrameLog(log)) pressedShown |= f.hash == pressedHash;
+            EXPECT_TRUE(pressedShown);
+            EXPECT_EQ(settings.players[p].computerSpeedSetting, 50);
+        }
+    }
+}
+
 TEST_F(MenuTest, UntickingKeepsTheComputerSpeedAndGreysTheSlider) {
     scriptClick(script, boxX[2], boxY);
     for (int i = 0; i < 3; ++i) scriptClick(script, speedPlusX[2], speedButtonY);

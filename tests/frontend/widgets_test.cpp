@@ -320,6 +320,14 @@ TEST_F(WidgetsTest, InactiveSliderKeepsItsValueAndIsGrey) {
         EXPECT_EQ(pixel(0, 131, 181), 8);
         EXPECT_EQ(pixel(0, 184, 181), 0);
     }
+    auto captionColours = [](int colour) {
+        int n = 0;
+        for (int y = 170; y <= 178; ++y)
+            for (int x = 116; x < 116 + 15 * 8; ++x) n += pixel(0, x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(captionColours(7), 0);
+    EXPECT_EQ(captionColours(4), 0);
     const uint64_t greyHash = pageHash(0);
     EXPECT_NE(greyHash, redHash);
     const uint64_t freshGrey = hashOfFreshPicture([] {
@@ -437,6 +445,17 @@ TEST(TextFieldTest, EditingAcceptsAToYAndSpaceUpToFifteenUntilEnter) {
         });
         EXPECT_EQ(pageHash(0), expected);
     }
+}
+
+TEST_F(WidgetsTest, KeysTypedAheadAreHandledWithoutBlinkPauses) {
+    TextField f;
+    initTextField(120, 220, 130, "Robot Name:", "", f);
+    scheduleKeys(virtualMicros(), "abcdefghij\r");
+    const uint32_t t0 = tickCount();
+    editTextField(f);
+    EXPECT_EQ(f.text, "abcdefghij");
+    // Only the pass that reads Enter blinks once: about four ticks, not four per key.
+    EXPECT_LE(tickCount() - t0, 6u);
 }
 
 TEST_F(WidgetsTest, EditingShowsThePromptAndABlinkingCursor) {
