@@ -1,0 +1,52 @@
+#pragma once
+// Shared between the window backend's files. No window-library types appear here.
+
+#include <cstdint>
+
+// Microseconds of the monotonic clock since program start.
+uint64_t elapsedMicros();
+// Sleeps for a number of microseconds (returns at once for 0).
+void sleepMicros(uint64_t micros);
+// Sleeps for one idle poll: about 1 ms, a few ms after a long run of idle polls.
+void idleSleep();
+// Starts the idle run again (after input or a retrace wait).
+void resetIdle();
+
+// True while the window is open.
+bool windowOpen();
+// Handles every pending window event (keys into the key buffer, the mouse, resizing,
+// the fullscreen keys, closing); true when keys or mouse input arrived.
+bool pumpEvents();
+// Ends the program when the window was closed (status 0) or a SIGINT/SIGTERM came (255).
+void endIfAsked();
+// Asks that the program end with status 0 at the next platform call (window closed).
+void requestClose();
+// Installs the SIGINT and SIGTERM handlers (and ignores SIGPIPE).
+void installSignalHandlers();
+// Puts keys, pointer, show level and the end requests back to their start state.
+void resetInput();
+// Records the window position of the pointer.
+void setPointer(int windowX, int windowY);
+
+// Shows the current picture (visible page or text screen) if it changed since the last
+// present and no present happened yet in the current retrace period.
+void presentIfDue();
+// Makes the next presentIfDue show the picture even if it did not change.
+void requestRedraw();
+// Switches between a window and the desktop-sized fullscreen.
+void toggleFullscreen();
+// Shows or hides the system pointer.
+void showPointer(bool visible);
+// Maps a window position (in window coordinates) to screen pixels 0..639 x 0..349.
+void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY);
+
+// Number of presents since the window opened and the microseconds they took in all.
+uint64_t presentCount();
+uint64_t presentMicrosTotal();
+
+// Version of the text screen, bumped by every change to it.
+uint32_t textScreenVersion();
+// Draws the 80 x 25 text screen as 640 x 400 words 0xAARRGGBB, rows pitchPixels apart.
+void renderTextScreen(uint32_t* pixels, int pitchPixels);
+// Empties the text screen and puts the cursor top left.
+void clearTextScreen();

@@ -1,1 +1,0 @@
-// Placeholder until this library has sources; remove when the first real file lands.
