@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "platform/graphics.h"
 #include "platform/screen.h"
@@ -46,23 +47,32 @@ std::vector<ShownFrame> FrameRecorder::frames() {
     logShownFrames(nullptr);
     std::fflush(file);
     std::rewind(file);
-    unsigned number = 0;
-    unsigned long long micros = 0;
-    int page = 0;
-    unsigned long long hash = 0;
-    while (std::fscanf(file, " frame %u time_us %llu page %d hash %llu", &number, &micros, &page, &hash) == 4)
-        result.push_back(ShownFrame{number, micros, page, hash});
+    // Lines "frame N [time_us] T page P hash H", the hash in hexadecimal.
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        std::istringstream in(line);
+        std::string word, hash;
+        ShownFrame f{0, 0, 0, 0};
+        in >> word >> f.number >> word;
+        if (word == "time_us") in >> word;
+        f.micros = std::stoull(word);
+        in >> word >> f.page >> word >> hash;
+        if (!in) continue;
+        f.hash = std::stoull(hash, nullptr, 16);
+        result.push_back(f);
+    }
     std::fclose(file);
     file = nullptr;
     return result;
 }
 
 std::vector<uint32_t> heldFrames(const std::vector<ShownFrame>& frames) {
-    // 50 ticks of the 1193182 / 65536 Hz clock, in microseconds.
-    const double holdMicros = 50.0 * 65536.0 / 1193182.0 * 1e6;
+    // 50 ticks of the 1193182 / 65536 Hz clock, less the part of a tick the wait may start
+    // into; a plain frame lasts one retrace, about 14 ms.
+    const double holdMicros = 49.0 * 65536.0 / 1193182.0 * 1e6;
     std::vector<uint32_t> held;
     for (size_t i = 0; i + 1 < frames.size(); ++i)
-        if (static_cast<double>(frames[i + 1].micros - frames[i].micros) >= holdMicros - 1.0)
+        if (static_cast<double>(frames[i + 1].micros - frames[i].micros) >= holdMicros)
             held.push_back(frames[i].number);
     return held;
 }

@@ -24,7 +24,7 @@ struct FrameRecorder {
     std::vector<ShownFrame> frames();
 };
 
-// Numbers of the pictures that stayed on screen at least 50 clock ticks before the next one.
+// Numbers of the pictures held on screen for a 50-tick wait before the next one.
 std::vector<uint32_t> heldFrames(const std::vector<ShownFrame>& frames);
 
 // Number of pixels of a palette colour in a PNG file written by the twin (-1 on failure).
