@@ -49,17 +49,17 @@ struct Brush {
     Page* page;
     int pageIndex;
     uint8_t colour;
-    uint8_t diff;
+    bool changed;
 };
 
 Brush activeBrush(int colour)
 {
-    return Brush{&screen.pages[screen.activePage], screen.activePage, static_cast<uint8_t>(colour & 15), 0};
+    return Brush{&screen.pages[screen.activePage], screen.activePage, static_cast<uint8_t>(colour & 15), false};
 }
 
 void finish(const Brush& brush)
 {
-    if (brush.diff != 0) {
+    if (brush.changed) {
         ++screen.pageVersion[brush.pageIndex];
     }
 }
@@ -67,7 +67,7 @@ void finish(const Brush& brush)
 void setPixel(Brush& brush, int x, int y)
 {
     uint8_t& p = (*brush.page)[y][x];
-    brush.diff |= static_cast<uint8_t>(p ^ brush.colour);
+    brush.changed = brush.changed || p != brush.colour;
     p = brush.colour;
 }
 
@@ -79,11 +79,13 @@ void fillSpan(Brush& brush, int y, int64_t x1, int64_t x2)
     }
     const int lo = static_cast<int>(clamp64(x1, 0, maxX));
     const int hi = static_cast<int>(clamp64(x2, 0, maxX));
-    uint8_t* row = (*brush.page)[y];
-    for (int x = lo; x <= hi; ++x) {
-        brush.diff |= static_cast<uint8_t>(row[x] ^ brush.colour);
-        row[x] = brush.colour;
+    uint8_t* span = (*brush.page)[y] + lo;
+    const size_t length = static_cast<size_t>(hi - lo + 1);
+    // Only look for a change until one is found; after that the span is simply stored.
+    for (size_t i = 0; !brush.changed && i < length; ++i) {
+        brush.changed = span[i] != brush.colour;
     }
+    std::memset(span, brush.colour, length);
 }
 
 // Fills the rectangle x1..x2, y1..y2 (x1 <= x2, y1 <= y2), clipped.
@@ -211,14 +213,11 @@ void closeGraphics()
 
 void clearPage()
 {
+    static const uint8_t blackRow[screenWidth] = {};
     Page& page = screen.pages[screen.activePage];
-    const uint8_t* bytes = &page[0][0];
     bool dirty = false;
-    for (size_t i = 0; i < sizeof(Page); ++i) {
-        if (bytes[i] != 0) {
-            dirty = true;
-            break;
-        }
+    for (int y = 0; y < screenHeight && !dirty; ++y) {
+        dirty = std::memcmp(page[y], blackRow, sizeof blackRow) != 0;
     }
     if (dirty) {
         std::memset(page, 0, sizeof(Page));
