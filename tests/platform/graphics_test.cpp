@@ -460,7 +460,7 @@ TEST_F(Graphics, TextDotsAreMagnifiedGlyphDots)
     drawText(30, 40, "A");
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
-            const bool dot = (font8x8['A'][row] & (0x80u >> col)) != 0;
+            const bool dot = (font8x8[int{'A'}][row] & (0x80u >> col)) != 0;
             for (int k = 0; k < 9; ++k) {
                 EXPECT_EQ(screen.pages[0][40 + 3 * row + k / 3][30 + 3 * col + k % 3], dot ? 9 : 0);
             }
@@ -546,7 +546,7 @@ TEST_F(Graphics, TextThatDoesNotFitEvenAtSizeOneIsClipped)
     // The first glyph is whole at size 1.
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
-            const bool dot = (font8x8['A'][row] & (0x80u >> col)) != 0;
+            const bool dot = (font8x8[int{'A'}][row] & (0x80u >> col)) != 0;
             EXPECT_EQ(screen.pages[0][100 + row][630 + col] != 0, dot);
         }
     }
