@@ -377,7 +377,9 @@ void setTextSize(int n)
 
 int textPixelWidth(std::string_view text)
 {
-    return 8 * screen.textSize * static_cast<int>(text.size());
+    // Computed wide so that no length can overflow; game texts are at most 255 characters.
+    const int64_t width = int64_t{8} * screen.textSize * static_cast<int64_t>(text.size());
+    return width > INT32_MAX ? INT32_MAX : static_cast<int>(width);
 }
 
 int textPixelHeight(std::string_view /*text*/)

@@ -423,12 +423,15 @@ TEST_F(Graphics, TextMetricsReportTheAskedSize)
     };
     const Metric metrics[] = {
         {1, "", 0, 8}, {1, "Quit", 32, 8}, {2, "Press space", 176, 16}, {3, "ab", 48, 24}, {100, "Robot Won", 7200, 800},
+        {0, "ab", 16, 8}, {-4, "ab", 16, 8}, {5000, "a", 8000, 8000}, // sizes are taken into 1..1000
     };
     for (const Metric& m : metrics) {
         setTextSize(m.size);
         EXPECT_EQ(textPixelWidth(m.text), m.width) << m.text;
         EXPECT_EQ(textPixelHeight(m.text), m.height) << m.text;
     }
+    setTextSize(1000);
+    EXPECT_EQ(textPixelWidth(std::string(300000, 'a')), INT_MAX) << "no overflow for any length";
 }
 
 TEST_F(Graphics, EveryPrintableCharacterHasItsOwnGlyphInsideItsCell)
