@@ -4,6 +4,15 @@
 // waitForRetrace to the next retrace, and a poll (keyWaiting, readMouse) that finds
 // nothing new costs one virtual millisecond. Input is scheduled at virtual times or
 // retrace numbers; every shown frame is recorded.
+//
+// Details the tests rely on:
+// - nextKey with an empty buffer jumps to the next scheduled input; when nothing is
+//   scheduled it writes "headless: waiting for a key that will never come" to standard
+//   error and ends the program with status 3.
+// - A pending Ctrl+Break makes keyWaiting true; the next nextKey empties the buffer and
+//   ends the program with status 255.
+// - A changed picture is recorded at the moment a waitTicks or an idle poll begins, and
+//   at the retrace a waitForRetrace ends on. Nothing is recorded in text mode.
 
 #include <cstdint>
 #include <cstdio>
