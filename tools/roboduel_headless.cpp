@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int statusUsage = 2;         // bad options or a malformed script
-constexpr int statusMissingPicture = 3; // the game ended well but a requested PNG was not written
+constexpr int statusMissingPicture = 4; // the game ended well but a requested PNG was not written
 
 // When a script event takes effect.
 struct Anchor {
@@ -73,7 +73,7 @@ void printUsage(std::FILE* to)
         "  key NAME: esc enter backspace tab space up down left right home end pgup pgdn\n"
         "            ins del f1..f10, or a single character\n"
         "Exit status: the game's own; 2 for bad options or a malformed script;\n"
-        "3 when the game ended with 0 but a requested PNG was not written.\n",
+        "4 when the game ended with 0 but a requested PNG was not written.\n",
         to);
 }
 

@@ -260,8 +260,10 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
          "Runtime error 2 at "},
         // Nothing ends the run: the virtual time limit does, with a Ctrl+Break.
         {"@6s mouse 5 5\n", "--limit 8", 255, "virtual time limit reached"},
+        // The help screen waits for a key that never comes: the limit ends it at once.
+        {"@6s click 480 320\n", "", 255, "virtual time limit reached"},
         // A picture that is never shown is reported.
-        {"frame 999999 png never.png\n@6s key esc\n", "", 3, "never.png was not written"},
+        {"frame 999999 png never.png\n@6s key esc\n", "", 4, "never.png was not written"},
     };
     for (const Case& c : cases) {
         const fs::path script = scratch.write("case.script", c.script);
