@@ -286,6 +286,49 @@ TEST_F(Graphics, DrawingIsClippedToTheScreenAtAnyCoordinates)
     }
 }
 
+TEST_F(Graphics, ShapesAtExtremeCoordinatesNeverTouchOtherPages)
+{
+    // Pages lie next to each other in memory, so a write past a page's edge would land in
+    // its neighbour: draw wildly on page 1 and check pages 0 and 2 stay black.
+    const int extremes[] = {-32768, -32767, -1000, -1, 0, 1, 319, 638, 639, 640, 348, 349, 350, 1000, 32766, 32767};
+    uint32_t state = 12345;
+    auto pick = [&]() {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t r = state >> 8;
+        return (r & 1u) ? extremes[(r >> 1) % 16] : static_cast<int>((r >> 1) % 1400) - 380;
+    };
+    const int textSizes[] = {1, 2, 3, 100};
+    drawOnPage(1);
+    for (int i = 0; i < 3000; ++i) {
+        setDrawColor(1 + i % 15);
+        setSolidFill(1 + (i / 15) % 15);
+        const int a = pick(), b = pick(), c = pick(), d = pick();
+        switch (i % 6) {
+        case 0: drawLine(a, b, c, d); break;
+        case 1: drawRectangle(a, b, c, d); break;
+        case 2: fillBar(a, b, c, d); break;
+        case 3: drawBox3D(a, b, c, d, i % 7, (i & 8) != 0); break;
+        case 4: {
+            const ScreenPoint p[4] = {{static_cast<int16_t>(a), static_cast<int16_t>(b)},
+                                      {static_cast<int16_t>(c), static_cast<int16_t>(d)},
+                                      {static_cast<int16_t>(pick()), static_cast<int16_t>(pick())},
+                                      {static_cast<int16_t>(pick()), static_cast<int16_t>(pick())}};
+            fillPolygon(p);
+            break;
+        }
+        default:
+            setTextSize(textSizes[i % 4]);
+            setTextAlignment(i % 2, i % 3);
+            drawText(a, b, "Wide text W");
+            plotPixel(c, d, 15);
+            break;
+        }
+    }
+    EXPECT_TRUE(litPixels(0).empty());
+    EXPECT_TRUE(litPixels(2).empty());
+    EXPECT_FALSE(litPixels(1).empty());
+}
+
 TEST_F(Graphics, ClippedLineKeepsThePixelsOfTheWholeLine)
 {
     // The on-screen part of a long line equals the same part of a short one with the same slope.
