@@ -1,0 +1,322 @@
+#include "robot/robot.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+int16_t robotGap = 0;
+
+namespace {
+
+// The open shape file: its bytes, the read position, and the line that position is on.
+struct ShapeReader {
+    std::string path;
+    std::vector<char> data;
+    size_t pos = 0;
+    int line = 1;
+    bool ended = false; // code 26 or the end of the data was reached
+};
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// File names here are case-sensitive, the figure's two names are not: an exact match
+// first, else the first directory entry (in sorted order) whose name matches ignoring case.
+std::string findIgnoringCase(const std::string& path) {
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (probe) {
+        std::fclose(probe);
+        return path;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return path;
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        const std::string entry = e->d_name;
+        if (sameIgnoringCase(entry, name) && (best.empty() || entry < best))
+            best = entry;
+    }
+    closedir(d);
+    if (best.empty())
+        return path;
+    return slash == std::string::npos ? best : dir + best;
+}
+
+[[noreturn]] void failAt(const ShapeReader& in, int code) {
+    runtimeError(code, in.path + " line " + std::to_string(in.line));
+}
+
+void openShapeFile(ShapeReader& in, std::string_view requested) {
+    in.path = findIgnoringCase(std::string(requested));
+    std::FILE* f = std::fopen(in.path.c_str(), "rb");
+    if (!f) {
+        const int code = errno != 0 ? errno : 2;
+        runtimeError(code, in.path);
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        in.data.insert(in.data.end(), buffer, buffer + n);
+    const bool failed = std::ferror(f) != 0;
+    const int code = errno != 0 ? errno : 5;
+    std::fclose(f);
+    if (failed)
+        runtimeError(code, in.path);
+}
+
+// Looks at the next byte; code 26 and the end of the data both end the file.
+bool atEnd(ShapeReader& in) {
+    if (in.ended)
+        return true;
+    if (in.pos >= in.data.size() || in.data[in.pos] == 26)
+        in.ended = true;
+    return in.ended;
+}
+
+// Moves past one byte, counting line ends (CR, LF alone, or CR LF as one).
+void advance(ShapeReader& in) {
+    const char c = in.data[in.pos++];
+    if (c == '\n' || (c == '\r' && !(in.pos < in.data.size() && in.data[in.pos] == '\n')))
+        ++in.line;
+}
+
+// Skips to just past the next line end: a CR (and an LF right after it), or an LF alone.
+void skipLine(ShapeReader& in) {
+    while (!atEnd(in)) {
+        const char c = in.data[in.pos];
+        advance(in);
+        if (c == '\n')
+            return;
+        if (c == '\r') {
+            if (!atEnd(in) && in.data[in.pos] == '\n')
+                advance(in);
+            return;
+        }
+    }
+}
+
+// Reads the next run of characters above code 32, skipping codes 0..32 before it.
+// Returns false when the file has ended.
+bool nextWord(ShapeReader& in, std::string& word) {
+    word.clear();
+    while (!atEnd(in) && static_cast<unsigned char>(in.data[in.pos]) <= 32)
+        advance(in);
+    if (atEnd(in))
+        return false;
+    while (in.pos < in.data.size()) {
+        const unsigned char c = static_cast<unsigned char>(in.data[in.pos]);
+        if (c <= 32 || c == 26)
+            break;
+        word.push_back(static_cast<char>(c));
+        ++in.pos;
+    }
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An optional sign and decimal digits, as a whole, within -32768..32767.
+bool parseInteger(const std::string& w, int16_t& out) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-'))
+        negative = w[i++] == '-';
+    if (i == w.size())
+        return false;
+    long value = 0;
+    for (; i < w.size(); ++i) {
+        if (!isDigit(w[i]))
+            return false;
+        value = value * 10 + (w[i] - '0');
+        if (value > 32768)
+            return false;
+    }
+    if (negative)
+        value = -value;
+    if (value < -32768 || value > 32767)
+        return false;
+    out = static_cast<int16_t>(value);
+    return true;
+}
+
+// An optional sign, digits with an optional fraction, and an optional exponent; finite.
+bool parseReal(const std::string& w, double& out) {
+    size_t i = 0;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < w.size() && isDigit(w[i])) { ++i; ++digits; }
+    if (i < w.size() && w[i] == '.') {
+        ++i;
+        while (i < w.size() && isDigit(w[i])) { ++i; ++digits; }
+    }
+    if (digits == 0)
+        return false;
+    if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+        ++i;
+        if (i < w.size() && (w[i] == '+' || w[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < w.size() && isDigit(w[i])) { ++i; ++expDigits; }
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != w.size())
+        return false;
+    // The text is plain decimal with '.' by now; strtod in the "C" sense of it.
+    char* end = nullptr;
+    const double value = std::strtod(w.c_str(), &end);
+    if (!std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+int16_t readInteger(ShapeReader& in) {
+    std::string w;
+    if (!nextWord(in, w))
+        return 0;
+    int16_t v = 0;
+    if (!parseInteger(w, v))
+        failAt(in, 106);
+    return v;
+}
+
+double readReal(ShapeReader& in) {
+    std::string w;
+    if (!nextWord(in, w))
+        return 0.0;
+    double v = 0.0;
+    if (!parseReal(w, v))
+        failAt(in, 106);
+    return v;
+}
+
+Point3 mean4(const BodyPart& p, int a, int b, int c, int d) {
+    return Point3{
+        (p.corners[a].x + p.corners[b].x + p.corners[c].x + p.corners[d].x) / 4,
+        (p.corners[a].y + p.corners[b].y + p.corners[c].y + p.corners[d].y) / 4,
+        (p.corners[a].z + p.corners[b].z + p.corners[c].z + p.corners[d].z) / 4,
+    };
+}
+
+} // namespace
+
+void readShapeFile(Robot& robot, std::string_view path) {
+    ShapeReader in;
+    openShapeFile(in, path);
+    for (int f = 1; f <= faceCount; ++f) {
+        for (int k = 1; k <= 4; ++k) {
+            const int16_t corner = readInteger(in);
+            // A corner outside 1..8 would index outside the part: a range-check error.
+            if (corner < 1 || corner > 8)
+                failAt(in, 201);
+            robot.faceCorners[f][k] = corner;
+        }
+    }
+    for (int p = 1; p <= partCount; ++p) {
+        skipLine(in); // the rest of the line with the last number read
+        skipLine(in); // the part's title line
+        for (int c = 1; c <= 8; ++c) {
+            Point3& pt = robot.parts[p].corners[c];
+            pt.x = readReal(in);
+            pt.y = readReal(in);
+            pt.z = readReal(in);
+        }
+    }
+}
+
+Joint computeHipJoint(const Robot& robot) {
+    const BodyPart& pelvis = robot.parts[3];
+    return Joint{mean4(pelvis, 5, 6, 1, 2), mean4(pelvis, 8, 7, 3, 4)};
+}
+
+Joint computeLimbJoint(const Robot& robot, int part) {
+    const Point3* c = robot.parts[part].corners;
+    const double w = c[8].x - c[5].x;
+    return Joint{
+        Point3{c[5].x, c[5].y + w / 2, (c[5].z + c[6].z) / 2},
+        Point3{c[8].x, c[5].y + w / 2, (c[8].z + c[3].z) / 2},
+    };
+}
+
+void computeHeadingJoint(Robot& robot) {
+    const BodyPart& torso = robot.parts[2];
+    robot.joints[8] = Joint{mean4(torso, 2, 6, 7, 3), mean4(torso, 1, 5, 8, 4)};
+}
+
+void loadRobot(Robot& robot, std::string_view path) {
+    readShapeFile(robot, path);
+    robot.guard = 0;
+    robot.joints[1] = computeHipJoint(robot);
+    const Joint knee = computeLimbJoint(robot, 9);
+    robot.joints[2] = knee;
+    robot.joints[7] = knee;
+    robot.joints[3] = computeLimbJoint(robot, 4);
+    robot.joints[4] = computeLimbJoint(robot, 6);
+    robot.joints[5] = computeLimbJoint(robot, 5);
+    robot.joints[6] = computeLimbJoint(robot, 7);
+    computeHeadingJoint(robot);
+    robot.health = 200;
+    robot.hitFlash = 0;
+    robot.retreatCount = 1;
+}
+
+void moveRobot(Robot& robot, double dx, double dy, double dz) {
+    Matrix4 m;
+    makeTranslation(m, dx, dy, dz);
+    for (int p = 1; p <= partCount; ++p)
+        transformBodyPart(robot.parts[p], m);
+    for (int j = 1; j <= jointCount; ++j)
+        transformJoint(robot.joints[j], m);
+}
+
+void turnRobot(Robot& robot, int16_t angle, int axis) {
+    const BodyPart& pelvis = robot.parts[3];
+    Point3 centre{0, 0, 0};
+    for (int c = 1; c <= 8; ++c) {
+        centre.x += pelvis.corners[c].x;
+        centre.y += pelvis.corners[c].y;
+        centre.z += pelvis.corners[c].z;
+    }
+    const double cx = roundHalfEven(centre.x / 8);
+    const double cy = roundHalfEven(centre.y / 8);
+    const double cz = roundHalfEven(centre.z / 8);
+    Matrix4 m, r, t2;
+    makeTranslation(m, -cx, -cy, -cz);
+    if (axis == 0)
+        makeRotationX(r, angle);
+    else if (axis == 2)
+        makeRotationZ(r, angle);
+    else
+        makeRotationY(r, angle);
+    multiplyMatrices(m, r, m);
+    makeTranslation(t2, cx, cy, cz);
+    multiplyMatrices(m, t2, m);
+    for (int p = 1; p <= partCount; ++p)
+        transformBodyPart(robot.parts[p], m);
+    for (int j = 1; j <= jointCount; ++j)
+        transformJoint(robot.joints[j], m);
+}
