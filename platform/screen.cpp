@@ -26,6 +26,14 @@ void resetScreen()
     screen.alignV = 2;
 }
 
+namespace {
+
+// The display starts in its program-start state (text mode, default drawing state) even
+// before any backend resets it.
+[[maybe_unused]] const bool screenReady = (resetScreen(), true);
+
+} // namespace
+
 uint64_t pageHash(int page)
 {
     if (page < 0 || page >= pageCount) {
