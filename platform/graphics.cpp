@@ -16,6 +16,9 @@
 //   right and bottom edges outside (each edge counts for rows ya <= y < yb). Since lines
 //   use the same points, fill and outline meet without gaps. The outline is drawn after
 //   the fill, so outline pixels are always set.
+// - Text: only the font's dots are set; the background stays. A text of width w and
+//   height h has its left column at x (or x - w/2 centred) and its top row at y (top),
+//   y - h/2 (centre) or y - h + 1 (bottom: the lowest row is y).
 // - Colours use their low four bits (0..15).
 // - A page's version is bumped once per operation that changed at least one of its pixels.
 
