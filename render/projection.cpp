@@ -1,0 +1,134 @@
+#include "render/projection.h"
+
+#include <cmath>
+
+namespace {
+
+// The screen centre that perspective is taken about: (319, 174) on this display.
+double centreX() { return static_cast<double>(maxScreenX() / 2); }
+double centreY() { return static_cast<double>(maxScreenY() / 2); }
+
+int16_t toScreenCoordinate(double v) {
+    // Far-off points are clamped to what a 16-bit coordinate holds; the rasterizer clips.
+    const double r = roundHalfEven(v);
+    if (!(r > -32768.0))
+        return -32768;
+    if (r > 32767.0)
+        return 32767;
+    return static_cast<int16_t>(r);
+}
+
+} // namespace
+
+Point3 projectPoint(const Point3& p) {
+    const double w = p.z / (-500.0) + 1.0;
+    const double cx = centreX();
+    const double cy = centreY();
+    return Point3{(p.x - cx) / w + cx, (p.y - cy) / w + cy, p.z / w};
+}
+
+ProjectedPart projectPart(const BodyPart& part) {
+    ProjectedPart out{};
+    for (int c = 1; c <= 8; ++c)
+        out.corners[c] = projectPoint(part.corners[c]);
+    return out;
+}
+
+namespace {
+Point3 meanOfCorners(const Point3 corners[9]) {
+    Point3 sum{0, 0, 0};
+    for (int c = 1; c <= 8; ++c) {
+        sum.x += corners[c].x;
+        sum.y += corners[c].y;
+        sum.z += corners[c].z;
+    }
+    return Point3{sum.x / 8, sum.y / 8, sum.z / 8};
+}
+// A face with a corner at or behind the eye (w <= 0) has no picture and is not drawn.
+bool faceBeforeEye(const int16_t corners[5], const BodyPart& part) {
+    for (int k = 1; k <= 4; ++k)
+        if (!(part.corners[corners[k]].z < 500.0))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Point3 partCentre(const BodyPart& part) { return meanOfCorners(part.corners); }
+
+Point3 partCentre(const ProjectedPart& part) { return meanOfCorners(part.corners); }
+
+ScreenPoint toScreenPoint(const Point3& projected) {
+    return ScreenPoint{toScreenCoordinate(projected.x), toScreenCoordinate(projected.y)};
+}
+
+void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {
+    const Point3 m = partCentre(part);
+    visible[0] = false;
+    for (int f = 1; f <= 6; ++f) {
+        const Point3& a = part.corners[faceCorners[f][1]];
+        const Point3& b = part.corners[faceCorners[f][2]];
+        const Point3& c = part.corners[faceCorners[f][3]];
+        const double ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z;
+        const double vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
+        const double nx = uy * vz - uz * vy;
+        const double ny = uz * vx - ux * vz;
+        double nz = ux * vy - uy * vx;
+        const double dx = a.x - m.x, dy = a.y - m.y, dz = a.z - m.z;
+        // A normal pointing into the part is turned round; only its z is used.
+        if (dx * nx + dy * ny + dz * nz < 0)
+            nz = -nz;
+        visible[f] = nz > 0;
+    }
+}
+
+void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]) {
+    const ProjectedPart projected = projectPart(part);
+    bool visible[7];
+    findVisibleFaces(faceCorners, projected, visible);
+    for (int f = 1; f <= 6; ++f) {
+        if (!visible[f] || !faceBeforeEye(faceCorners[f], part))
+            continue;
+        ScreenPoint polygon[4];
+        for (int k = 0; k < 4; ++k)
+            polygon[k] = toScreenPoint(projected.corners[faceCorners[f][k + 1]]);
+        setSolidFill(faceColours[f]);
+        fillPolygon(polygon);
+    }
+}
+
+void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
+    double key[12];
+    order[0] = 0;
+    key[0] = 0;
+    for (int r = 1; r <= partCount; ++r) {
+        order[r] = static_cast<int16_t>(r);
+        key[r] = partCentre(robot.parts[r]).z;
+    }
+    for (int r = 1; r <= partCount - 1; ++r) {
+        for (int s = partCount; s >= r + 1; --s) {
+            if (key[s] < key[r]) {
+                const double k = key[r];
+                key[r] = key[s];
+                key[s] = k;
+                const int16_t o = order[r];
+                order[r] = order[s];
+                order[s] = o;
+            }
+        }
+    }
+}
+
+void drawRobot(Robot& robot) {
+    if (robot.hitFlash > 0) {
+        setDrawColor(4);
+        --robot.hitFlash;
+    }
+    int16_t order[12];
+    orderPartsByDepth(robot, order);
+    for (int i = 1; i <= partCount; ++i)
+        drawPartSolid(robot.faceCorners, robot.parts[order[i]], robot.faceColours);
+    setDrawColor(15);
+}
+
+double robotDepthKey(const Robot& robot) { return robot.parts[1].corners[5].z; }
