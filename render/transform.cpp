@@ -74,7 +74,9 @@ void makeAxisRotation(const Joint& axis, double degrees, Matrix4& m) {
     uy /= len;
     uz /= len;
     const double d = std::sqrt(uy * uy + uz * uz);
-    const bool tiltAboutX = (uz != 0.0 || uy != 0.0);
+    // The d test only matters when uy and uz are so tiny that their squares vanish:
+    // the axis is then along x for every purpose, and dividing by d would give NaN.
+    const bool tiltAboutX = (uz != 0.0 || uy != 0.0) && d != 0.0;
 
     Matrix4 step;
     makeTranslation(m, -p.x, -p.y, -p.z);

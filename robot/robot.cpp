@@ -1,6 +1,8 @@
 #include "robot/robot.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +79,7 @@ void openShapeFile(ShapeReader& in, std::string_view requested) {
     }
     char buffer[4096];
     size_t n;
+    errno = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         in.data.insert(in.data.end(), buffer, buffer + n);
     const bool failed = std::ferror(f) != 0;
@@ -161,11 +164,45 @@ bool parseInteger(const std::string& w, int16_t& out) {
     return true;
 }
 
+// Magnitude order of a valid real's text: the power of ten of its first nonzero digit,
+// exponent included (saturated). Only asked when the value does not fit a double.
+long decimalOrder(const std::string& w) {
+    size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+    long order = 0;
+    bool found = false;
+    long intDigits = 0;
+    size_t j = i;
+    while (j < w.size() && isDigit(w[j])) { ++intDigits; ++j; }
+    for (long k = 0; k < intDigits; ++k) {
+        if (w[i + k] != '0') { order = intDigits - 1 - k; found = true; break; }
+    }
+    if (j < w.size() && w[j] == '.') {
+        ++j;
+        for (long k = 1; j < w.size() && isDigit(w[j]); ++j, ++k) {
+            if (!found && w[j] != '0') { order = -k; found = true; }
+        }
+    }
+    long exponent = 0;
+    if (j < w.size() && (w[j] == 'e' || w[j] == 'E')) {
+        ++j;
+        bool negative = false;
+        if (w[j] == '+' || w[j] == '-')
+            negative = w[j++] == '-';
+        for (; j < w.size(); ++j)
+            exponent = std::min(exponent * 10 + (w[j] - '0'), 1000000L);
+        if (negative)
+            exponent = -exponent;
+    }
+    return order + exponent;
+}
+
 // An optional sign, digits with an optional fraction, and an optional exponent; finite.
+// Too small to hold reads as zero; too large is malformed.
 bool parseReal(const std::string& w, double& out) {
     size_t i = 0;
     if (i < w.size() && (w[i] == '+' || w[i] == '-'))
         ++i;
+    const size_t unsignedStart = i;
     size_t digits = 0;
     while (i < w.size() && isDigit(w[i])) { ++i; ++digits; }
     if (i < w.size() && w[i] == '.') {
@@ -185,12 +222,18 @@ bool parseReal(const std::string& w, double& out) {
     }
     if (i != w.size())
         return false;
-    // The text is plain decimal with '.' by now; strtod in the "C" sense of it.
-    char* end = nullptr;
-    const double value = std::strtod(w.c_str(), &end);
-    if (!std::isfinite(value))
+    // from_chars reads '.' whatever the locale; it takes no '+', so the sign is applied here.
+    const bool negative = w[0] == '-';
+    double value = 0.0;
+    const auto result = std::from_chars(w.data() + unsignedStart, w.data() + w.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (decimalOrder(w) >= 0)
+            return false;
+        value = 0.0;
+    } else if (result.ec != std::errc() || result.ptr != w.data() + w.size() || !std::isfinite(value)) {
         return false;
-    out = value;
+    }
+    out = negative ? -value : value;
     return true;
 }
 
