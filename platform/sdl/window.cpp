@@ -156,6 +156,20 @@ void present()
     display.presentMicros += elapsedMicros() - start;
 }
 
+// True when SDL started a video driver without a screen and nobody named it.
+bool headlessDriverChosen()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return true;
+    }
+    if (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0) {
+        return false;
+    }
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked == nullptr || SDL_strcasecmp(asked, driver) != 0;
+}
+
 // Window size for a desktop: the large one where it fits, the small one elsewhere.
 void chooseWindowSize(int& width, int& height)
 {
@@ -192,6 +206,15 @@ void startPlatform()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         failToOpen("no video");
+        throw ProgramExit{1};
+    }
+    // Without any display SDL falls back to drivers that show nothing; a game nobody can
+    // see would run on for ever, so that counts as no display unless asked for by name.
+    if (headlessDriverChosen()) {
+        std::fprintf(stderr, "Robo Duel: cannot open the display: no display found (only the \"%s\" video driver started)\n",
+                     SDL_GetCurrentVideoDriver());
+        std::fflush(stderr);
+        SDL_Quit();
         throw ProgramExit{1};
     }
     int width = 0;
