@@ -28,6 +28,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 command -v xdotool >/dev/null || fail "xdotool not found"
+DIR="$(cd "$DIR" 2>/dev/null && pwd -P)" || fail "no directory $1"
 PROGRAM="$DIR/roboduel"
 [[ -x "$PROGRAM" ]] || fail "$PROGRAM is not an executable program"
 
@@ -68,7 +69,7 @@ if ! grep -q "$LOADED" "$WORK/stdout"; then
   fail "no complete loading line within 15 s"
 fi
 
-EXPECTED="$(cd "$DIR" && pwd -P)/"$'\n'"Loading.........."
+EXPECTED="$DIR/"$'\n'"Loading.........."
 if [[ "$(cat "$WORK/stdout")" != "$EXPECTED" ]]; then
   show_output
   fail "standard output is not the program's directory and the loading line"
