@@ -20,15 +20,20 @@ namespace {
 volatile std::sig_atomic_t signalled = 0;
 bool closeRequested = false;
 
-// The pointer in window coordinates, the buttons held, and the buttons pressed since
-// the last readMouse (so a click shorter than one poll is still seen once).
+// A press shows in readMouse for at least this long, even when the button comes up
+// sooner: the menu looks at the mouse once per widget, so a click faster than one pass
+// over the widgets would otherwise reach only whichever widget looked first.
+constexpr uint64_t shortestPressMicros = 50000;
+
+// The pointer in window coordinates, the buttons held, and recent presses still shown.
 struct Pointer {
     int windowX, windowY;
     int held;
-    int pressedSinceRead;
+    int recentPresses;
+    uint64_t recentUntil;
     MouseState lastRead;
 };
-Pointer pointer = {0, 0, 0, 0, {0, 0, 0}};
+Pointer pointer = {0, 0, 0, 0, 0, {0, 0, 0}};
 
 int showLevel = -1;
 
@@ -144,7 +149,7 @@ void resetInput()
 {
     signalled = 0;
     closeRequested = false;
-    pointer = Pointer{0, 0, 0, 0, {0, 0, 0}};
+    pointer = Pointer{0, 0, 0, 0, 0, {0, 0, 0}};
     showLevel = -1;
     clearKeyBuffer(keyBuffer);
 }
@@ -211,7 +216,8 @@ bool pumpEvents()
             input = true;
             setPointer(e.button.x, e.button.y);
             pointer.held |= buttonBit(e.button.button);
-            pointer.pressedSinceRead |= buttonBit(e.button.button);
+            pointer.recentPresses |= buttonBit(e.button.button);
+            pointer.recentUntil = elapsedMicros() + shortestPressMicros;
             break;
         case SDL_MOUSEBUTTONUP:
             input = true;
@@ -269,7 +275,10 @@ MouseState currentMouse()
     pointerToScreen(pointer.windowX, pointer.windowY, x, y);
     state.x = static_cast<int16_t>(x);
     state.y = static_cast<int16_t>(y);
-    state.buttons = static_cast<int16_t>(pointer.held | pointer.pressedSinceRead);
+    if (pointer.recentPresses != 0 && elapsedMicros() >= pointer.recentUntil) {
+        pointer.recentPresses = 0;
+    }
+    state.buttons = static_cast<int16_t>(pointer.held | pointer.recentPresses);
     return state;
 }
 
@@ -292,7 +301,6 @@ MouseState readMouse()
         endIfAsked();
         state = currentMouse();
     }
-    pointer.pressedSinceRead = 0;
     pointer.lastRead = state;
     return state;
 }
