@@ -89,6 +89,24 @@ std::string referenceShapeText(const ShapeLayout& layout)
     return text;
 }
 
+std::string shapeTextFor(const Robot& robot)
+{
+    std::string text;
+    for (int f = 1; f <= 6; ++f) {
+        for (int k = 1; k <= 4; ++k) {
+            text += std::to_string(robot.faceCorners[f][k]) + (k < 4 ? " " : "\r\n");
+        }
+    }
+    for (int p = 1; p <= partCount; ++p) {
+        text += "part " + std::to_string(p) + "\r\n";
+        for (int c = 1; c <= 8; ++c) {
+            const Point3& q = robot.parts[p].corners[c];
+            text += number(q.x) + " " + number(q.y) + " " + number(q.z) + "\r\n";
+        }
+    }
+    return text;
+}
+
 void expectReferenceShape(const Robot& robot, int lastPart)
 {
     for (int f = 1; f <= 6; ++f) {
@@ -119,4 +137,17 @@ int runtimeStatus(const std::function<void()>& action, std::string& message)
     }
     message = testing::internal::GetCapturedStderr();
     return status;
+}
+
+BodyPart boxPart(double left, double right, double top, double bottom, double back, double front)
+{
+    BodyPart b{};
+    b.corners[1] = {left, bottom, front};
+    b.corners[2] = {left, bottom, back};
+    b.corners[3] = {right, bottom, back};
+    b.corners[4] = {right, bottom, front};
+    for (int c = 1; c <= 4; ++c) {
+        b.corners[c + 4] = {b.corners[c].x, top, b.corners[c].z};
+    }
+    return b;
 }

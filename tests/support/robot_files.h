@@ -31,9 +31,16 @@ struct ShapeLayout {
 };
 // The text of a shape file holding the reference face table and corners.
 std::string referenceShapeText(const ShapeLayout& layout = ShapeLayout{});
+// The text of a shape file (CR LF lines, six face lines) holding the robot's face table
+// and corners.
+std::string shapeTextFor(const Robot& robot);
 // Expects the robot to hold the reference face table and the reference corners of parts
 // 1..lastPart, and all corners 0 beyond.
 void expectReferenceShape(const Robot& robot, int lastPart = partCount);
+
+// A cuboid in the corner arrangement: 1 left-bottom-front, 2 left-bottom-back,
+// 3 right-bottom-back, 4 right-bottom-front, 5..8 the same on top (y grows downward).
+BodyPart boxPart(double left, double right, double top, double bottom, double back, double front);
 
 // Runs the action, which must end the program with a runtime error; returns its status
 // and puts what it wrote on standard error into message.
