@@ -71,7 +71,12 @@ protected:
         return frames;
     }
 
-    void runPreparedMatch() { runMatch(game.robot1, game.robot2, game.floor, game.stars); }
+    // Runs a match on the prepared records. An Escape far beyond every scripted match
+    // makes a loop that fails to end come back as a failure instead of a hang.
+    void runPreparedMatch() {
+        scheduleKeysAtRetrace(3000, "\x1b");
+        runMatch(game.robot1, game.robot2, game.floor, game.stars);
+    }
 };
 
 TEST_F(MatchTest, ActionsLastTheirFramesAtGameSpeedsOneAndNinety) {
@@ -108,7 +113,9 @@ TEST_F(MatchTest, KickLandsAtFullExtensionUnlessGuardedLow) {
             advanceSlots(state);
             int16_t expected = (guard != 3 && frame >= 6) ? 190 : 200;
             EXPECT_EQ(state.robot2.health, expected) << "guard " << guard << " frame " << frame;
-            if (frame == 6) EXPECT_EQ(state.robot2.hitFlash, guard != 3 ? 2 : 0);
+            if (frame == 6) {
+                EXPECT_EQ(state.robot2.hitFlash, guard != 3 ? 2 : 0);
+            }
         }
         EXPECT_EQ(state.slots.slot[1].step, 0);
         EXPECT_EQ(state.robot1.health, 200);
