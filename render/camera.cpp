@@ -1,6 +1,7 @@
 #include "render/camera.h"
 
-int16_t zoomLevel = 5;
+// 0 until setUpCamera sets 5 at the start of every match.
+int16_t zoomLevel = 0;
 OrbitAxis orbitAxis = {};
 
 namespace {

@@ -21,7 +21,11 @@ int16_t toScreenCoordinate(double v) {
 } // namespace
 
 Point3 projectPoint(const Point3& p) {
-    const double w = p.z / (-500.0) + 1.0;
+    double w = p.z / (-500.0) + 1.0;
+    // A point exactly at the eye has no picture; projecting it as a hair in front of the
+    // eye keeps every result finite (faces through such points are never drawn).
+    if (w == 0.0)
+        w = 1e-9;
     const double cx = centreX();
     const double cy = centreY();
     return Point3{(p.x - cx) / w + cx, (p.y - cy) / w + cy, p.z / w};
@@ -44,6 +48,14 @@ Point3 meanOfCorners(const Point3 corners[9]) {
     }
     return Point3{sum.x / 8, sum.y / 8, sum.z / 8};
 }
+// True when the face row names corners 1..8 only; a faulty table leaves the face undrawn.
+bool validFace(const int16_t corners[5]) {
+    for (int k = 1; k <= 4; ++k)
+        if (corners[k] < 1 || corners[k] > 8)
+            return false;
+    return true;
+}
+
 // A face with a corner at or behind the eye (w <= 0) has no picture and is not drawn.
 bool faceBeforeEye(const int16_t corners[5], const BodyPart& part) {
     for (int k = 1; k <= 4; ++k)
@@ -66,6 +78,10 @@ void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part
     const Point3 m = partCentre(part);
     visible[0] = false;
     for (int f = 1; f <= 6; ++f) {
+        if (!validFace(faceCorners[f])) {
+            visible[f] = false;
+            continue;
+        }
         const Point3& a = part.corners[faceCorners[f][1]];
         const Point3& b = part.corners[faceCorners[f][2]];
         const Point3& c = part.corners[faceCorners[f][3]];

@@ -61,8 +61,12 @@ void drawStarfield(Starfield& stars) {
 
 void drawFloor(const ArenaFloor& floor) {
     ScreenPoint polygon[4];
-    for (int c = 1; c <= 4; ++c)
+    for (int c = 1; c <= 4; ++c) {
+        // A floor reaching the eye (w <= 0) has no picture and is left out, like a face.
+        if (!(floor.corners[c].z < 500.0))
+            return;
         polygon[c - 1] = toScreenPoint(projectPoint(floor.corners[c]));
+    }
     setSolidFill(1);
     fillPolygon(polygon);
 }

@@ -1,0 +1,371 @@
+// Perspective, screen rounding, the face test, drawing one part, the depth order of the
+// parts and the red flash of a robot that was hit.
+
+#include "render/projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "platform/screen.h"
+#include "tests/support/render_scene.h"
+
+namespace {
+
+// The screen centre of the 640 x 350 display.
+constexpr double cx = 319;
+constexpr double cy = 174;
+
+class ProjectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { openHeadlessDisplay(); }
+};
+
+bool isFinite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+TEST_F(ProjectionTest, PerspectiveAboutTheScreenCentre) {
+    const struct {
+        Point3 in;
+        Point3 out;
+    } cases[] = {
+        {{419, 174, 0}, {419, 174, 0}},
+        {{419, 174, 250}, {519, 174, 500}},
+        {{419, 174, -500}, {369, 174, -250}},
+        {{319, 274, 250}, {319, 374, 500}},
+        {{219, 74, -1500}, {294, 149, -375}},
+        {{cx, cy, -12345}, {cx, cy, -12345 / (12345.0 / 500 + 1)}},
+    };
+    for (const auto& c : cases) {
+        const Point3 p = projectPoint(c.in);
+        EXPECT_DOUBLE_EQ(p.x, c.out.x) << c.in.x << " " << c.in.y << " " << c.in.z;
+        EXPECT_DOUBLE_EQ(p.y, c.out.y) << c.in.x << " " << c.in.y << " " << c.in.z;
+        EXPECT_DOUBLE_EQ(p.z, c.out.z) << c.in.x << " " << c.in.y << " " << c.in.z;
+    }
+}
+
+TEST_F(ProjectionTest, PointsAtOrBehindTheEyeStayFinite) {
+    for (double z : {500.0, 499.9999999, 500.0000001, 600.0, 1e6}) {
+        EXPECT_TRUE(isFinite(projectPoint({100, 50, z}))) << z;
+        EXPECT_TRUE(isFinite(projectPoint({cx, cy, z}))) << z;
+    }
+}
+
+TEST_F(ProjectionTest, ScreenPointsRoundHalvesToEvenAndClampTo16Bits) {
+    const struct {
+        double v;
+        int16_t expected;
+    } cases[] = {
+        {0.5, 0},        {1.5, 2},        {2.5, 2},         {-0.5, 0},        {-1.5, -2},
+        {-2.5, -2},      {2.4999, 2},     {2.5001, 3},      {-2.5001, -3},    {318.5, 318},
+        {319.5, 320},    {32767.4, 32767}, {40000, 32767},  {1e300, 32767},   {-32768, -32768},
+        {-40000, -32768}, {-1e300, -32768},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toScreenPoint({c.v, 7, 0}).x, c.expected) << c.v;
+        EXPECT_EQ(toScreenPoint({7, c.v, 0}).y, c.expected) << c.v;
+        EXPECT_EQ(toScreenPoint({c.v, 7, 0}).y, 7) << c.v;
+    }
+}
+
+TEST_F(ProjectionTest, PartsProjectCornerByCornerAndCentresAreMeans) {
+    BodyPart part{};
+    for (int c = 1; c <= 8; ++c)
+        part.corners[c] = {10.0 * c, -3.0 * c * c, 40.0 - 15.0 * c};
+    const ProjectedPart projected = projectPart(part);
+    for (int c = 1; c <= 8; ++c) {
+        const Point3 expected = projectPoint(part.corners[c]);
+        EXPECT_EQ(projected.corners[c].x, expected.x) << c;
+        EXPECT_EQ(projected.corners[c].y, expected.y) << c;
+        EXPECT_EQ(projected.corners[c].z, expected.z) << c;
+    }
+    // Corner 0 is not a corner: whatever it holds does not count.
+    part.corners[0] = {1e6, 1e6, 1e6};
+    const Point3 m = partCentre(part);
+    EXPECT_DOUBLE_EQ(m.x, 45.0);
+    EXPECT_DOUBLE_EQ(m.y, -3.0 * 204 / 8);
+    EXPECT_DOUBLE_EQ(m.z, 40.0 - 15.0 * 4.5);
+
+    ProjectedPart flat{};
+    for (int c = 1; c <= 8; ++c)
+        flat.corners[c] = {static_cast<double>(c), 2.0, c % 2 ? 8.0 : -8.0};
+    flat.corners[0] = {-1e6, 0, 0};
+    const Point3 pm = partCentre(flat);
+    EXPECT_DOUBLE_EQ(pm.x, 4.5);
+    EXPECT_DOUBLE_EQ(pm.y, 2.0);
+    EXPECT_DOUBLE_EQ(pm.z, 0.0);
+}
+
+// The projected corners of a part, taken as they are (no projection), for the face test.
+ProjectedPart asProjected(const BodyPart& part) {
+    ProjectedPart p{};
+    for (int c = 1; c <= 8; ++c)
+        p.corners[c] = part.corners[c];
+    return p;
+}
+
+// The face table with every row's corners in the opposite order round the face.
+void reversedFaces(int16_t out[7][5]) {
+    for (int f = 0; f <= 6; ++f) {
+        out[f][0] = 0;
+        for (int k = 1; k <= 4; ++k)
+            out[f][k] = renderFaces[f][5 - k];
+    }
+}
+
+// Turns every corner of a part about the point (0, 0, 0): a degrees about y, then b about x.
+BodyPart turned(const BodyPart& part, double a, double b) {
+    Matrix4 ry, rx, m;
+    makeRotationY(ry, a);
+    makeRotationX(rx, b);
+    multiplyMatrices(ry, rx, m);
+    BodyPart out = part;
+    transformBodyPart(out, m);
+    return out;
+}
+
+TEST_F(ProjectionTest, VisibleFacesTurnTowardsTheViewerWhateverTheWinding) {
+    int16_t reversed[7][5];
+    reversedFaces(reversed);
+    const BodyPart box = cuboid(-20, 20, -10, 10, -30, 30);
+    // Faces: 1 bottom, 2 top, 3 left, 4 back, 5 right, 6 front.
+    const struct {
+        double aboutY, aboutX;
+        bool visible[7];
+    } cases[] = {
+        // Square on: only the front; the four sides are seen edge-on (Nz = 0).
+        {0, 0, {false, false, false, false, false, false, true}},
+        // Turned about y so that +z goes towards +x: the left side comes into view.
+        {30, 0, {false, false, false, true, false, false, true}},
+        {-30, 0, {false, false, false, false, false, true, true}},
+        // Tipped about x so that +y goes towards +z: the bottom (larger y) comes into view.
+        {0, 20, {false, true, false, false, false, false, true}},
+        {30, -20, {false, false, true, true, false, false, true}},
+        // Turned well round: the back and the left face the viewer, the front does not.
+        {150, 0, {false, false, false, true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        const ProjectedPart p = asProjected(turned(box, c.aboutY, c.aboutX));
+        bool visible[7];
+        bool visibleReversed[7];
+        findVisibleFaces(renderFaces, p, visible);
+        findVisibleFaces(reversed, p, visibleReversed);
+        for (int f = 1; f <= 6; ++f) {
+            EXPECT_EQ(visible[f], c.visible[f]) << c.aboutY << " " << c.aboutX << " face " << f;
+            EXPECT_EQ(visibleReversed[f], c.visible[f]) << c.aboutY << " " << c.aboutX << " face " << f;
+        }
+    }
+}
+
+TEST_F(ProjectionTest, OnlyTheFirstThreeCornersOfARowDecide) {
+    int16_t faces[7][5];
+    for (int f = 0; f <= 6; ++f)
+        for (int k = 0; k <= 4; ++k)
+            faces[f][k] = renderFaces[f][k];
+    bool visible[7];
+
+    // The front face listed as 4, 1, 8, 5 with corner 8 moved onto the line from corner 4
+    // to corner 1: its first three corners are collinear, N = 0, and it is hidden although
+    // the rest of it faces the viewer.
+    ProjectedPart p = asProjected(cuboid(-20, 20, -10, 10, -30, 30));
+    p.corners[8] = {0, 10, 30};
+    faces[6][1] = 4;
+    faces[6][2] = 1;
+    faces[6][3] = 8;
+    faces[6][4] = 5;
+    findVisibleFaces(faces, p, visible);
+    EXPECT_FALSE(visible[6]);
+
+    // The fourth corner far off the face's plane changes nothing.
+    ProjectedPart q = asProjected(cuboid(-20, 20, -10, 10, -30, 30));
+    q.corners[8].z = -1000;
+    findVisibleFaces(renderFaces, q, visible);
+    EXPECT_TRUE(visible[6]);
+}
+
+TEST_F(ProjectionTest, WhenTheNormalLiesAlongTheFaceTheWindingDecides) {
+    // A flat square at z = 0: every corner and the centre lie in one plane, so D.N is
+    // exactly 0 and Nz keeps the sign the row's winding gives it.
+    ProjectedPart flat{};
+    flat.corners[1] = {0, 0, 0};
+    flat.corners[2] = {10, 0, 0};
+    flat.corners[3] = {10, 10, 0};
+    flat.corners[4] = {0, 10, 0};
+    for (int c = 5; c <= 8; ++c)
+        flat.corners[c] = flat.corners[c - 4];
+    int16_t faces[7][5] = {{0}, {0, 1, 2, 3, 4}, {0, 3, 2, 1, 4}, {0, 1, 2, 3, 4},
+                           {0, 3, 2, 1, 4}, {0, 5, 6, 7, 8}, {0, 7, 6, 5, 8}};
+    bool visible[7];
+    findVisibleFaces(faces, flat, visible);
+    // 1, 2, 3: U = (-10, 0), V = (0, 10), Nz = -100. 3, 2, 1: Nz = +100.
+    const bool expected[7] = {false, false, true, false, true, false, true};
+    for (int f = 1; f <= 6; ++f)
+        EXPECT_EQ(visible[f], expected[f]) << f;
+}
+
+TEST_F(ProjectionTest, FaceRowsNamingNoCornerAreNeverVisible) {
+    const ProjectedPart p = asProjected(cuboid(-20, 20, -10, 10, -30, 30));
+    int16_t faces[7][5];
+    for (int f = 0; f <= 6; ++f)
+        for (int k = 0; k <= 4; ++k)
+            faces[f][k] = renderFaces[f][k];
+    faces[6][2] = 9;
+    faces[2][4] = 0;
+    bool visible[7];
+    findVisibleFaces(faces, p, visible);
+    for (int f = 1; f <= 6; ++f)
+        EXPECT_FALSE(visible[f]) << f;
+}
+
+const int16_t colours[7] = {0, 1, 2, 3, 9, 5, 6};
+
+TEST_F(ProjectionTest, APartIsFilledInItsFaceColoursAndOutlinedInTheDrawingColour) {
+    // Front face at z = 20: w = 0.96, so x 300..340 -> 299.2..340.9, y 150..190 -> 149..190.7.
+    const BodyPart part = cuboid(300, 340, 150, 190, -20, 20);
+    setDrawColor(14);
+    drawPartSolid(renderFaces, part, colours);
+    EXPECT_EQ(pixelAt(0, 299, 149), 14);
+    EXPECT_EQ(pixelAt(0, 341, 191), 14);
+    EXPECT_EQ(pixelAt(0, 341, 149), 14);
+    EXPECT_EQ(pixelAt(0, 320, 170), 6);
+    EXPECT_EQ(countColour(0, 14) + countColour(0, 6), 43 * 43);
+    EXPECT_EQ(countColourIn(0, 14, 299, 149, 341, 191) + countColourIn(0, 6, 299, 149, 341, 191), 43 * 43);
+    EXPECT_EQ(getDrawColor(), 14);
+}
+
+TEST_F(ProjectionTest, TurnedPartShowsExactlyItsVisibleFaces) {
+    BodyPart part = turned(cuboid(-30, 30, -20, 20, -25, 25), 35, 25);
+    for (int c = 1; c <= 8; ++c) {
+        part.corners[c].x += cx;
+        part.corners[c].y += cy;
+    }
+    setDrawColor(15);
+    drawPartSolid(renderFaces, part, colours);
+    bool visible[7];
+    findVisibleFaces(renderFaces, projectPart(part), visible);
+    int shown = 0;
+    for (int f = 1; f <= 6; ++f) {
+        shown += visible[f] ? 1 : 0;
+        EXPECT_EQ(countColour(0, colours[f]) > 0, visible[f]) << f;
+    }
+    EXPECT_EQ(shown, 3);
+}
+
+TEST_F(ProjectionTest, FacesReachingTheEyeAreLeftOut) {
+    // The front face lies exactly at the eye (w = 0), the back face faces away.
+    drawPartSolid(renderFaces, cuboid(300, 340, 150, 190, 400, 500), colours);
+    EXPECT_EQ(countColour(0, 0), screenWidth * screenHeight);
+    // Wholly behind the eye.
+    drawPartSolid(renderFaces, cuboid(300, 340, 150, 190, 600, 700), colours);
+    EXPECT_EQ(countColour(0, 0), screenWidth * screenHeight);
+}
+
+TEST_F(ProjectionTest, AFaceJustBeforeTheEyeCoversTheScreen) {
+    // w = 0.0002: the projected corners lie far beyond 16 bits and are clamped.
+    setDrawColor(15);
+    drawPartSolid(renderFaces, cuboid(300, 340, 150, 190, 0, 499.9), colours);
+    EXPECT_EQ(countColour(0, 6), screenWidth * screenHeight);
+}
+
+// A robot whose part r has every corner at z = keys[r].
+Robot robotWithKeys(const double keys[12]) {
+    Robot r = blockRobot(cuboid(0, 1, 0, 1, 0, 0), 2);
+    for (int p = 1; p <= partCount; ++p)
+        for (int c = 1; c <= 8; ++c)
+            r.parts[p].corners[c] = {static_cast<double>(p), static_cast<double>(c), keys[p]};
+    return r;
+}
+
+TEST_F(ProjectionTest, PartsAreOrderedFarthestFirstAndEqualKeysAreNeverExchanged) {
+    const struct {
+        double keys[12];
+        int16_t order[12];
+    } cases[] = {
+        {{0, 5, 0, 0, 14, 15, 16, 17, 18, 19, 20, 21}, {0, 3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, {0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {{0, -3, 7, -3.5, 0, 7, -100, 2, 2, 9, -3, 0.5},
+         {0, 6, 3, 10, 1, 4, 11, 7, 8, 2, 5, 9}},
+    };
+    for (const auto& c : cases) {
+        int16_t order[12];
+        orderPartsByDepth(robotWithKeys(c.keys), order);
+        for (int i = 1; i <= partCount; ++i)
+            EXPECT_EQ(order[i], c.order[i]) << "position " << i << " of case starting " << c.keys[1];
+    }
+}
+
+TEST_F(ProjectionTest, DepthKeysAreCentresOfTheUnprojectedCorners) {
+    const double keys[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    Robot r = robotWithKeys(keys);
+    // Part 1's corners average to 20: farther than nothing, so it goes last.
+    for (int c = 1; c <= 8; ++c)
+        r.parts[1].corners[c].z = c <= 4 ? 0 : 40;
+    int16_t order[12];
+    orderPartsByDepth(r, order);
+    EXPECT_EQ(order[1], 2);
+    EXPECT_EQ(order[11], 1);
+}
+
+TEST_F(ProjectionTest, RobotDepthKeyIsTheHeadsFifthCorner) {
+    const double keys[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    Robot r = robotWithKeys(keys);
+    r.parts[1].corners[5].z = -77.25;
+    r.parts[2].corners[5].z = -1000;
+    EXPECT_EQ(robotDepthKey(r), -77.25);
+}
+
+// Red pixels after drawing a green block robot once on a cleared page.
+int redAfterDrawing(Robot& robot) {
+    clearPage();
+    drawRobot(robot);
+    return countColour(0, 4);
+}
+
+TEST_F(ProjectionTest, AHitRobotIsOutlinedInRedForTwoDrawings) {
+    Robot robot = blockRobot(cuboid(300, 340, 150, 190, -20, 20), 2);
+    robot.hitFlash = 2;
+    setDrawColor(15);
+    EXPECT_GT(redAfterDrawing(robot), 0);
+    EXPECT_EQ(robot.hitFlash, 1);
+    EXPECT_EQ(getDrawColor(), 15);
+    EXPECT_GT(redAfterDrawing(robot), 0);
+    EXPECT_EQ(robot.hitFlash, 0);
+    EXPECT_EQ(redAfterDrawing(robot), 0);
+    EXPECT_EQ(robot.hitFlash, 0);
+    EXPECT_GT(countColour(0, 15), 0);
+    EXPECT_GT(countColour(0, 2), 0);
+}
+
+TEST_F(ProjectionTest, ARobotNotFlashingKeepsTheDrawingColourInForce) {
+    for (int16_t flash : {0, -1, -32768}) {
+        Robot robot = blockRobot(cuboid(300, 340, 150, 190, -20, 20), 2);
+        robot.hitFlash = flash;
+        clearPage();
+        setDrawColor(4);
+        drawRobot(robot);
+        EXPECT_EQ(robot.hitFlash, flash);
+        EXPECT_GT(countColour(0, 4), 0) << flash; // a carried red outline
+        setDrawColor(14);
+        clearPage();
+        drawRobot(robot);
+        EXPECT_EQ(countColour(0, 4), 0) << flash;
+        EXPECT_GT(countColour(0, 14), 0) << flash;
+        EXPECT_EQ(getDrawColor(), 15);
+    }
+}
+
+TEST_F(ProjectionTest, NearerPartsCoverFartherOnes) {
+    // Part 1, the head, stands in front of the ten others, which all lie in one place:
+    // drawn in number order its outline would vanish under their front faces.
+    Robot robot = blockRobot(cuboid(300, 340, 150, 190, -20, 20), 3);
+    robot.parts[1] = cuboid(310, 330, 160, 180, 30, 40);
+    setDrawColor(15);
+    drawRobot(robot);
+    EXPECT_EQ(pixelAt(0, 302, 152), 3);
+    const ScreenPoint headCorner = toScreenPoint(projectPoint({310, 160, 40}));
+    EXPECT_EQ(pixelAt(0, headCorner.x, headCorner.y), 15);
+    EXPECT_EQ(pixelAt(0, 320, 170), 3);
+}
+
+} // namespace
