@@ -104,21 +104,31 @@ TEST_F(MatchTest, ActionsLastTheirFramesAtGameSpeedsOneAndNinety) {
 }
 
 TEST_F(MatchTest, KickLandsAtFullExtensionUnlessGuardedLow) {
-    // A low kick at speed 1 (duration 4) reaches full extension at its 12th step, frame 6.
-    for (int16_t guard : {1, 2, 3}) {
-        startState();
-        setGuard(state.robot2, guard);
-        press("c");
-        for (int frame = 1; frame <= 12; ++frame) {
-            advanceSlots(state);
-            int16_t expected = (guard != 3 && frame >= 6) ? 190 : 200;
-            EXPECT_EQ(state.robot2.health, expected) << "guard " << guard << " frame " << frame;
-            if (frame == 6) {
-                EXPECT_EQ(state.robot2.hitFlash, guard != 3 ? 2 : 0);
+    // A low kick reaches full extension at step 3 x duration: at speed 1 (duration 4) the
+    // second step of frame 6, at speed 2 (duration 5) the first step of frame 8.
+    const struct {
+        int16_t speed;
+        int hitFrame;
+        int frames;
+    } speeds[] = {{1, 6, 12}, {2, 8, 15}};
+    for (const auto& sp : speeds) {
+        for (int16_t guard : {1, 2, 3}) {
+            startState();
+            gameSpeed = sp.speed;
+            setGuard(state.robot2, guard);
+            press("c");
+            for (int frame = 1; frame <= sp.frames; ++frame) {
+                advanceSlots(state);
+                int16_t expected = (guard != 3 && frame >= sp.hitFrame) ? 190 : 200;
+                EXPECT_EQ(state.robot2.health, expected)
+                    << "speed " << sp.speed << " guard " << guard << " frame " << frame;
+                if (frame == sp.hitFrame) {
+                    EXPECT_EQ(state.robot2.hitFlash, guard != 3 ? 2 : 0);
+                }
             }
+            EXPECT_EQ(state.slots.slot[1].step, 0);
+            EXPECT_EQ(state.robot1.health, 200);
         }
-        EXPECT_EQ(state.slots.slot[1].step, 0);
-        EXPECT_EQ(state.robot1.health, 200);
     }
 }
 
