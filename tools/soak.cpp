@@ -1,7 +1,7 @@
 // Soak run: many computer-against-computer matches on the headless twin. Checks that each
-// match ends with a winner, that no coordinate of the robots or the floor has become
-// non-finite, and that every body part keeps its edge lengths within 0.1 % of the shipped
-// figure's. Usage: soak [matches] (default 1000).
+// match ends with a winner, and that at its end and at a moment inside the fight no
+// coordinate of the robots or the floor is non-finite and every body part keeps its edge
+// lengths within 0.1 % of the shipped figure's. Usage: soak [matches] (default 1000).
 
 #include <cmath>
 #include <cstdio>
@@ -58,6 +58,29 @@ double maxEdgeDrift(const Robot& robot, const Robot& reference) {
     return worst;
 }
 
+// Plays computer-against-computer match number m on a fresh twin, with Escape typed at
+// retrace escapeAt; returns the number of frames shown.
+uint32_t playMatch(const std::string& directory, long m, uint32_t escapeAt) {
+    headlessReset();
+    game = GameRecords{};
+    game.startDirectory = directory;
+    openGraphics(directory);
+    drawPage = 0;
+    robotGap = 0;
+    for (int p = 1; p <= 2; ++p) {
+        game.settings.players[p].robotName = p == 1 ? "One" : "Two";
+        game.settings.players[p].byComputer = true;
+        game.settings.players[p].computerSpeedSetting = 1;
+    }
+    game.settings.gameSpeedSetting = 1;
+    prepareMatch();
+    // The virtual clock starts alike for every match: a seed of its own per match.
+    seedRandom(static_cast<uint32_t>(m + 1));
+    scheduleKeysAtRetrace(escapeAt, "\x1b");
+    runMatch(game.robot1, game.robot2, game.floor, game.stars);
+    return retraceCount();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -82,27 +105,11 @@ int main(int argc, char** argv) {
         double maxDrift = 0.0;
         long notEnded = 0, nonFinite = 0, drifted = 0, wins1 = 0, wins2 = 0;
 
+        // Each match is played twice from the same start: once to its end, and once cut
+        // short by Escape at a frame inside the fight, so the checks also see a pose
+        // caught in the middle of its motions.
         for (long m = 0; m < matches; ++m) {
-            headlessReset();
-            game = GameRecords{};
-            game.startDirectory = directory;
-            openGraphics(directory);
-            drawPage = 0;
-            robotGap = 0;
-            for (int p = 1; p <= 2; ++p) {
-                game.settings.players[p].robotName = p == 1 ? "One" : "Two";
-                game.settings.players[p].byComputer = true;
-                game.settings.players[p].computerSpeedSetting = 1;
-            }
-            game.settings.gameSpeedSetting = 1;
-            prepareMatch();
-            // The virtual clock starts alike for every match: a seed of its own per match.
-            seedRandom(static_cast<uint32_t>(m + 1));
-            scheduleKeysAtRetrace(frameLimit, "\x1b");
-
-            runMatch(game.robot1, game.robot2, game.floor, game.stars);
-
-            uint32_t frames = retraceCount();
+            uint32_t frames = playMatch(directory, m, frameLimit);
             totalFrames += frames;
             if (frames < minFrames) minFrames = frames;
             if (frames > maxFrames) maxFrames = frames;
@@ -113,17 +120,23 @@ int main(int argc, char** argv) {
             }
             wins1 += s.robot2.health < 1;
             wins2 += s.robot1.health < 1;
-            bool finite = robotIsFinite(s.robot1) && robotIsFinite(s.robot2);
-            for (int c = 1; c <= 4; ++c) finite = finite && pointIsFinite(s.floor.corners[c]);
-            if (!finite) {
-                ++nonFinite;
-                std::fprintf(stderr, "match %ld: a coordinate is not finite\n", m + 1);
-            }
-            double drift = std::fmax(maxEdgeDrift(s.robot1, reference), maxEdgeDrift(s.robot2, reference));
-            if (drift > maxDrift) maxDrift = drift;
-            if (!(drift <= allowedDrift)) {
-                ++drifted;
-                std::fprintf(stderr, "match %ld: edge drift %.3g\n", m + 1, drift);
+            for (int run = 0; run < 2; ++run) {
+                if (run == 1) {
+                    uint32_t span = frames > 120 ? frames - 110 : 1;
+                    playMatch(directory, m, 2 + static_cast<uint32_t>((m * 7919) % span));
+                }
+                bool finite = robotIsFinite(s.robot1) && robotIsFinite(s.robot2);
+                for (int c = 1; c <= 4; ++c) finite = finite && pointIsFinite(s.floor.corners[c]);
+                if (!finite) {
+                    ++nonFinite;
+                    std::fprintf(stderr, "match %ld: a coordinate is not finite\n", m + 1);
+                }
+                double drift = std::fmax(maxEdgeDrift(s.robot1, reference), maxEdgeDrift(s.robot2, reference));
+                if (drift > maxDrift) maxDrift = drift;
+                if (!(drift <= allowedDrift)) {
+                    ++drifted;
+                    std::fprintf(stderr, "match %ld: edge drift %.3g\n", m + 1, drift);
+                }
             }
         }
 
