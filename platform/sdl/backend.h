@@ -2,6 +2,7 @@
 // Shared between the window backend's files. No window-library types appear here.
 
 #include <cstdint>
+#include <string_view>
 
 // Microseconds of the monotonic clock since program start.
 uint64_t elapsedMicros();
@@ -44,6 +45,13 @@ void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY);
 uint64_t presentCount();
 uint64_t presentMicrosTotal();
 
+// Writes characters to the text screen: "\n" starts a new line, "\r" goes to the line's
+// start, "\b" one column back, "\t" to the next multiple of 8; the bottom line scrolls.
+void putText(std::string_view text);
+// The character at a row and column (0-based) of the text screen; 0 outside it.
+uint8_t textScreenChar(int row, int column);
+// The cursor's row and column (0-based).
+void textScreenCursor(int& row, int& column);
 // Version of the text screen, bumped by every change to it.
 uint32_t textScreenVersion();
 // Draws the 80 x 25 text screen as 640 x 400 words 0xAARRGGBB, rows pitchPixels apart.
