@@ -71,4 +71,8 @@ int countColour(int page, int colour) {
     return countColourIn(page, colour, 0, 0, screenWidth - 1, screenHeight - 1);
 }
 
-int pixelAt(int page, int x, int y) { return screen.pages[page][y][x]; }
+int pixelAt(int page, int x, int y) {
+    if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight)
+        return -1;
+    return screen.pages[page][y][x];
+}

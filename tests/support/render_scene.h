@@ -30,5 +30,5 @@ void setUpMatchScene(Robot& robot1, Robot& robot2, ArenaFloor& floor);
 int countColour(int page, int colour);
 // Number of pixels of a colour on a page inside the rectangle [x1, x2] x [y1, y2].
 int countColourIn(int page, int colour, int x1, int y1, int x2, int y2);
-// The colour of one pixel of a page.
+// The colour of one pixel of a page; -1 off the screen.
 int pixelAt(int page, int x, int y);
