@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,21 @@
 #include "robot/motion.h"
 #include "shell/startup.h"
 #include "tests/support/match_support.h"
+
+// Every allocation of this test program is counted, to show that the frame loop makes none.
+namespace {
+std::atomic<long> allocationCount{0};
+// Called through a pointer so that inlined deletes are not taken for mismatched frees.
+void (*volatile releaseMemory)(void*) = std::free;
+}
+
+void* operator new(std::size_t size) {
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { releaseMemory(p); }
+void operator delete(void* p, std::size_t) noexcept { releaseMemory(p); }
 
 namespace {
 
@@ -346,6 +364,25 @@ TEST_F(MatchTest, TwoMatchesInARowStartFromTheSameScene) {
     for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(game.floor.corners[c], floor.corners[c]));
     EXPECT_TRUE(samePoint(orbitAxis.axisFrom, axis.axisFrom));
     EXPECT_TRUE(samePoint(orbitAxis.axisTo, axis.axisTo));
+}
+
+TEST_F(MatchTest, FrameLoopAllocatesNothing) {
+    // Two matches with the same keys that differ only in length: any allocation made per
+    // frame would make their counts differ.
+    auto allocationsOfMatch = [](uint32_t escapeRetrace) {
+        prepareHeadlessMatch(false, false, 50, 1);
+        scheduleKeysAtRetrace(1, "ce");
+        scheduleKeysAtRetrace(3, "+*");
+        scheduleKeysAtRetrace(16, "z1");
+        scheduleKeysAtRetrace(escapeRetrace, "\x1b");
+        long before = allocationCount.load();
+        runMatch(game.robot1, game.robot2, game.floor, game.stars);
+        return allocationCount.load() - before;
+    };
+    long shortMatch = allocationsOfMatch(40);
+    long longMatch = allocationsOfMatch(140);
+    EXPECT_EQ(shortMatch, longMatch);
+    EXPECT_EQ(retraceCount(), 240u);
 }
 
 } // namespace
