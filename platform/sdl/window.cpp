@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/clock.h"
 #include "platform/exepath.h"
 #include "platform/mouse.h"
 #include "platform/present.h"
@@ -36,13 +35,7 @@ struct Display {
     int maxTextureWidth;
     int maxTextureHeight;
     bool fullscreen;
-    bool shownAny;             // something was presented since the window opened
-    bool shownGraphics;        // the last present showed a page (else the text screen)
-    int shownPage;
-    uint32_t shownPageVersion;
-    uint32_t shownTextVersion;
-    uint64_t shownRetrace;     // retrace period of the last present
-    bool redraw;               // present even if nothing changed
+    ShownPicture shown;        // what the window shows
     uint64_t presents;
     uint64_t presentMicros;
 };
@@ -105,7 +98,7 @@ int withinLimit(int factor, int source, int limit)
 void present()
 {
     const uint64_t start = elapsedMicros();
-    const bool graphics = screen.graphicsMode;
+    const bool graphics = display.shown.graphics;
     SDL_Texture* source = graphics ? display.pageTexture : display.textTexture;
     const int sourceHeight = graphics ? screenHeight : textScreenHeight;
 
@@ -113,7 +106,7 @@ void present()
     int pitch = 0;
     if (SDL_LockTexture(source, nullptr, &pixels, &pitch) == 0) {
         if (graphics) {
-            pageToRgba(screen.pages[display.shownPage], static_cast<uint32_t*>(pixels), pitch / 4);
+            pageToRgba(screen.pages[display.shown.page], static_cast<uint32_t*>(pixels), pitch / 4);
         } else {
             renderTextScreen(static_cast<uint32_t*>(pixels), pitch / 4);
         }
@@ -291,7 +284,7 @@ bool windowOpen()
 
 void requestRedraw()
 {
-    display.redraw = true;
+    display.shown.redraw = true;
 }
 
 void presentIfDue()
@@ -299,26 +292,16 @@ void presentIfDue()
     if (display.window == nullptr) {
         return;
     }
-    const bool graphics = screen.graphicsMode;
-    const int page = std::clamp(screen.visiblePage, 0, pageCount - 1);
-    const bool changed = display.redraw || !display.shownAny || graphics != display.shownGraphics ||
-                         (graphics ? (page != display.shownPage || screen.pageVersion[page] != display.shownPageVersion)
-                                   : textScreenVersion() != display.shownTextVersion);
-    if (!changed) {
+    PictureState now{};
+    now.graphics = screen.graphicsMode;
+    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
+    now.pageVersion = screen.pageVersion[now.page];
+    now.textVersion = textScreenVersion();
+    const uint64_t micros = elapsedMicros();
+    if (!presentDue(display.shown, now, micros)) {
         return;
     }
-    // At most one present per retrace period: the retrace that started last.
-    const uint64_t retrace = nextRetraceAfter(elapsedMicros()) - 1;
-    if (display.shownAny && retrace <= display.shownRetrace) {
-        return;
-    }
-    display.shownGraphics = graphics;
-    display.shownPage = page;
-    display.shownPageVersion = screen.pageVersion[page];
-    display.shownTextVersion = textScreenVersion();
-    display.shownRetrace = retrace;
-    display.shownAny = true;
-    display.redraw = false;
+    recordPresent(display.shown, now, micros);
     present();
 }
 
