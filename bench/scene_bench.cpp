@@ -1,0 +1,79 @@
+// Time to compose one match frame on the headless twin: the shipped figure set up as a
+// match starts, at the opening zoom (level 5) and at the closest (level 11).
+// "Draw" is the drawing alone (stars, floor, both robots, status); "Compose" is the whole
+// composeFrame, whose retrace wait only moves the twin's virtual clock.
+
+#include <benchmark/benchmark.h>
+
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
+#include "render/camera.h"
+#include "render/projection.h"
+#include "render/scene.h"
+#include "robot/motion.h"
+#include "shell/placement.h"
+
+namespace {
+
+struct BenchScene {
+    Robot r1, r2;
+    ArenaFloor floor{};
+    Starfield stars{};
+};
+
+// A match's opening scene from Rob.crd in the working directory, zoomed to a level.
+void setUp(BenchScene& s, int level) {
+    headlessReset();
+    openGraphics("");
+    loadRobot(s.r1, "Rob.crd");
+    loadRobot(s.r2, "Rob.crd");
+    resetFaceColours(s.r1);
+    resetFaceColours(s.r2);
+    setStartPose(s.r1);
+    setStartPose(s.r2);
+    placeRobots(s.r1, s.r2);
+    leanUpperBody(s.r1);
+    leanUpperBody(s.r2);
+    makeFloor(s.r1, s.r2, s.floor);
+    setUpCamera(s.r1, s.r2, s.floor);
+    makeStarfield(s.stars);
+    s.r1.name = "Blue";
+    s.r2.name = "Gold";
+    while (zoomLevel < level)
+        zoomScene(s.r1, s.r2, s.floor, 100, true);
+    startFreshPicture();
+}
+
+void BM_DrawFrame(benchmark::State& state) {
+    static BenchScene s;
+    setUp(s, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        drawStarfield(s.stars);
+        drawFloor(s.floor);
+        if (robotDepthKey(s.r2) <= robotDepthKey(s.r1)) {
+            drawRobot(s.r2);
+            drawRobot(s.r1);
+        } else {
+            drawRobot(s.r1);
+            drawRobot(s.r2);
+        }
+        drawStatus(s.r1, s.r2);
+        benchmark::DoNotOptimize(screen.pages[screen.activePage][174][319]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ComposeFrame(benchmark::State& state) {
+    static BenchScene s;
+    setUp(s, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        composeFrame(s.r1, s.r2, s.floor, s.stars, "");
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DrawFrame)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeFrame)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
