@@ -258,6 +258,29 @@ TEST_F(MatchTest, KeyInPassOneMovesFromPassTwo) {
     }
 }
 
+TEST_F(MatchTest, HelpDuringAKickLeavesTheMatchRunning) {
+    // "h" read in pass 2, with the kick of pass 1 under way; the two help screens take
+    // the next two keys and the kick still lands in pass 7.
+    scheduleKeysAtRetrace(1, "c");
+    scheduleKeysAtRetrace(3, "h  ");
+    scheduleKeysAtRetrace(8, "\x1b");
+    runPreparedMatch();
+    EXPECT_EQ(matchState.robot2.health, 190);
+    EXPECT_EQ(retraceCount(), 108u);
+    EXPECT_FALSE(keyWaiting());
+}
+
+TEST_F(MatchTest, EscapeInTheWinningPassStillShowsTheWinner) {
+    game.robot2.health = 10;
+    scheduleKeysAtRetrace(1, "c");
+    scheduleKeysAtRetrace(8, "\x1b");  // read by pass 7's second poll, after the hit
+    FrameRecorder recorder;
+    runPreparedMatch();
+    EXPECT_EQ(matchState.winnerText, "Blue Won");
+    EXPECT_EQ(retraceCount(), 1u + 7 + 1 + 100);
+    EXPECT_EQ(heldFrames(recorder.frames()).size(), 1u);
+}
+
 TEST_F(MatchTest, AWinIsShownHeldAndEndsTheMatch) {
     // Robot 2 at 10 takes a kick (pass 7) and a punch queued in pass 3 (lands in pass 7).
     game.robot2.health = 10;
