@@ -40,20 +40,16 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// File names here are case-sensitive, the figure's two names are not: an exact match
-// first, else the first directory entry (in sorted order) whose name matches ignoring case.
+// File names here are case-sensitive, the figure's two names are not. Called when the
+// exact name does not exist: the directory entry whose name matches ignoring ASCII case,
+// the first in sorted (byte) order when several do; empty when none does.
 std::string findIgnoringCase(const std::string& path) {
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (probe) {
-        std::fclose(probe);
-        return path;
-    }
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     DIR* d = opendir(dir.c_str());
     if (!d)
-        return path;
+        return std::string();
     std::string best;
     while (dirent* e = readdir(d)) {
         const std::string entry = e->d_name;
@@ -62,7 +58,7 @@ std::string findIgnoringCase(const std::string& path) {
     }
     closedir(d);
     if (best.empty())
-        return path;
+        return std::string();
     return slash == std::string::npos ? best : dir + best;
 }
 
@@ -71,8 +67,21 @@ std::string findIgnoringCase(const std::string& path) {
 }
 
 void openShapeFile(ShapeReader& in, std::string_view requested) {
-    in.path = findIgnoringCase(std::string(requested));
+    in.path = std::string(requested);
+    errno = 0;
     std::FILE* f = std::fopen(in.path.c_str(), "rb");
+    if (!f && errno == ENOENT) {
+        // Only a name that does not exist is looked up again ignoring case; an exact
+        // file that cannot be opened reports its own error.
+        const std::string other = findIgnoringCase(in.path);
+        if (!other.empty()) {
+            in.path = other;
+            errno = 0;
+            f = std::fopen(in.path.c_str(), "rb");
+        } else {
+            errno = ENOENT;
+        }
+    }
     if (!f) {
         const int code = errno != 0 ? errno : 2;
         runtimeError(code, in.path);

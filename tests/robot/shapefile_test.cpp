@@ -194,9 +194,17 @@ TEST(ShapeFileOpen, MissingFileAndDirectory)
     EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, dir.path + "Folder"); }, message), EISDIR);
     EXPECT_EQ(message, "Runtime error " + std::to_string(EISDIR) + " at " + dir.path + "Folder.\n");
 
+    // An exact name that exists but cannot be opened reports its own error, even when
+    // another spelling would open: here a link to itself (ELOOP).
+    dir.write("ROB.crd", referenceShapeText());
+    std::filesystem::create_symlink("Rob.crd", dir.path + "Rob.crd");
+    EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, dir.path + "Rob.crd"); }, message), ELOOP);
+    EXPECT_EQ(message, "Runtime error " + std::to_string(ELOOP) + " at " + dir.path + "Rob.crd.\n");
+    expectReferenceShape(readFile(dir.path + "rob.CRD"));
+
     // Only names that match as a whole count.
     dir.write("Rob.crd.bak", referenceShapeText());
-    EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, dir.path + "Rob.Crd"); }, message), 2);
+    EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, dir.path + "Rob.crd.ba"); }, message), 2);
 }
 
 TEST(ShapeFileOpen, BothNamesFindTheOneFile)
