@@ -17,7 +17,7 @@
 namespace {
 
 struct BenchScene {
-    Robot r1, r2;
+    Robot r1{}, r2{};
     ArenaFloor floor{};
     Starfield stars{};
 };

@@ -55,7 +55,7 @@ void expectSameScene(const Robot& a1, const Robot& a2, const ArenaFloor& fa, con
 }
 
 TEST(CameraTest, FightCentreIsTheMeanOfTheFirstShinsBottomBackCorners) {
-    Robot r1, r2;
+    Robot r1{}, r2{};
     twoBlockRobots(r1, r2);
     const Point3 c = fightCentre(r1, r2);
     EXPECT_DOUBLE_EQ(c.x, (-71 - 49 + 47 + 69) / 4.0);
@@ -64,7 +64,7 @@ TEST(CameraTest, FightCentreIsTheMeanOfTheFirstShinsBottomBackCorners) {
 }
 
 TEST(CameraTest, FloorIsASquareOf600AroundTheFightCentre) {
-    Robot r1, r2;
+    Robot r1{}, r2{};
     twoBlockRobots(r1, r2);
     ArenaFloor floor{};
     makeFloor(r1, r2, floor);
@@ -117,14 +117,14 @@ protected:
         setUpMatchScene(r1, r2, floor);
         axis = orbitAxis;
     }
-    Robot r1, r2;
+    Robot r1{}, r2{};
     ArenaFloor floor{};
     OrbitAxis axis{};
 };
 
 TEST(CameraTest, TheMatchFloorLiesAtTheSolesOfTheFirstLegs) {
     // The shipped figure, set up as a match does up to the floor.
-    Robot r1, r2;
+    Robot r1{}, r2{};
     loadRobot(r1, "Rob.crd");
     loadRobot(r2, "Rob.crd");
     resetFaceColours(r1);
@@ -146,7 +146,7 @@ TEST(CameraTest, TheMatchFloorLiesAtTheSolesOfTheFirstLegs) {
 }
 
 TEST(CameraTest, OpeningViewMovesAwayThenTiltsAboutTheFloorsCentreLine) {
-    Robot r1, r2;
+    Robot r1{}, r2{};
     twoBlockRobots(r1, r2);
     ArenaFloor floor{};
     makeFloor(r1, r2, floor);
@@ -297,7 +297,7 @@ TEST_F(OpeningView, OrbitTurnsEverythingTenDegreesAboutTheAxis) {
 }
 
 TEST(CameraTest, ZeroCountedZoomChangesNothing) {
-    Robot r1, r2;
+    Robot r1{}, r2{};
     twoBlockRobots(r1, r2);
     ArenaFloor floor{};
     makeFloor(r1, r2, floor);

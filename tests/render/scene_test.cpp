@@ -68,7 +68,7 @@ protected:
     }
     int shownPage() const { return lastShownFrame().page; }
 
-    Robot r1, r2;
+    Robot r1{}, r2{};
     ArenaFloor floor{};
     Starfield stars{};
 };

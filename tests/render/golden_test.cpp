@@ -1,0 +1,92 @@
+// Whole match frames drawn from the shipped figure, checked as hashes of the page shown.
+// On a mismatch the picture is written as a PNG (into $TEST_OUTPUT_DIR, or the working
+// directory) and its path and new hash are printed, so that a person can look at it.
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
+#include "render/camera.h"
+#include "render/scene.h"
+#include "tests/support/render_scene.h"
+
+namespace {
+
+// The hashes of the pictures below, taken after looking at them: two robots facing each
+// other on the blue floor seen from slightly above, stars, names and health bars on top.
+constexpr uint64_t openingFrameHash = 0xb1f31e3874c3cccbull;
+constexpr uint64_t secondFrameHash = 0xd1671461fc1d3c4aull;
+constexpr uint64_t closestZoomHash = 0xdd398f4d9e53a0ffull;
+constexpr uint64_t threeTurnsHash = 0xc031056e506145c3ull;
+
+std::string outputPath(const std::string& name) {
+    const char* dir = std::getenv("TEST_OUTPUT_DIR");
+    std::string path = dir && *dir ? std::string(dir) + "/" : std::string();
+    return path + "golden_" + name + ".png";
+}
+
+// Compares the picture on screen with its expected hash.
+void expectShownPicture(const std::string& name, uint64_t expected) {
+    const ShownFrame shown = lastShownFrame();
+    ASSERT_EQ(shown.page, screen.visiblePage);
+    const uint64_t hash = pageHash(shown.page);
+    EXPECT_EQ(hash, shown.hash);
+    if (hash != expected) {
+        const std::string path = outputPath(name);
+        const bool written = writePagePng(shown.page, path);
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016" PRIx64, hash);
+        ADD_FAILURE() << "picture " << name << " has hash " << text
+                      << (written ? ", written to " + path : ", and could not be written to " + path);
+    }
+}
+
+class GoldenFrames : public ::testing::Test {
+protected:
+    // The opening of a match with a star field from the virtual clock's start.
+    void SetUp() override {
+        openHeadlessDisplay();
+        setUpMatchScene(r1, r2, floor);
+        makeStarfield(stars);
+        startFreshPicture();
+        setDrawColor(15);
+        setTextSize(1);
+    }
+    Robot r1{}, r2{};
+    ArenaFloor floor{};
+    Starfield stars{};
+};
+
+TEST_F(GoldenFrames, OpeningFrames) {
+    composeFrame(r1, r2, floor, stars, "");
+    expectShownPicture("opening", openingFrameHash);
+    // The second frame carries the help hint and moved stars.
+    composeFrame(r1, r2, floor, stars, "");
+    expectShownPicture("second", secondFrameHash);
+}
+
+TEST_F(GoldenFrames, ClosestZoom) {
+    composeFrame(r1, r2, floor, stars, "");
+    for (int i = 0; i < 6; ++i) {
+        zoomScene(r1, r2, floor, 100, true);
+        composeFrame(r1, r2, floor, stars, "");
+    }
+    EXPECT_EQ(zoomLevel, 11);
+    expectShownPicture("closest_zoom", closestZoomHash);
+}
+
+TEST_F(GoldenFrames, ThreeCameraTurns) {
+    composeFrame(r1, r2, floor, stars, "");
+    for (int i = 0; i < 3; ++i) {
+        orbitScene(r1, r2, floor);
+        composeFrame(r1, r2, floor, stars, "");
+    }
+    expectShownPicture("three_turns", threeTurnsHash);
+}
+
+} // namespace
