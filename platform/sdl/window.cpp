@@ -53,6 +53,8 @@ SDL_Texture* makeTexture(int width, int height, int access, SDL_ScaleMode mode)
     SDL_Texture* texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888, access, width, height);
     if (texture != nullptr) {
         SDL_SetTextureScaleMode(texture, mode);
+        // Every pixel is opaque: copying needs no blending.
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     }
     return texture;
 }
@@ -127,7 +129,8 @@ void present()
         scaled = scaledTexture(width, height);
         if (scaled != nullptr && SDL_SetRenderTarget(display.renderer, scaled) == 0) {
             SDL_RenderCopy(display.renderer, source, nullptr, nullptr);
-        } else {
+        } else if (scaled != nullptr) {
+            display.scaledFailed = true;
             scaled = nullptr;
         }
     }
