@@ -19,6 +19,9 @@
 
 namespace {
 
+// Duration of the motions looked at (steps per phase).
+constexpr int16_t d = 4;
+
 struct Box {
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9, minZ = 1e9, maxZ = -1e9;
 };
@@ -236,17 +239,16 @@ int main(int argc, char** argv)
         drawMatchView(a, b, out + "match.png");
         report("start pose fist", a, 5, b);
 
-        const int16_t d = 4;
-        auto punchWith = [d](int16_t arm) {
-            return [d, arm](Robot& r) {
+        auto punchWith = [](int16_t arm) {
+            return [arm](Robot& r) {
                 int16_t step = 1;
                 for (int i = 0; i < d; ++i) {
                     punchStep(r, 0, arm, d, step);
                 }
             };
         };
-        auto kickWith = [d](int16_t thigh, int16_t kind) {
-            return [d, thigh, kind](Robot& r) {
+        auto kickWith = [](int16_t thigh, int16_t kind) {
+            return [thigh, kind](Robot& r) {
                 int16_t step = 1;
                 for (int i = 0; i < 3 * d; ++i) {
                     kickStep(r, 0, thigh, kind, d, step);
