@@ -13,7 +13,8 @@ struct ProjectedPart {
     Point3 corners[9];
 };
 
-// Projects a point: w = 1 - z/500; x' = (x - cx)/w + cx, y' = (y - cy)/w + cy, z' = z/w.
+// Projects a point: w = 1 - z/500; x' = (x - cx)/w + cx, y' = (y - cy)/w + cy, z' = z/w
+// (a point exactly at the eye, w = 0, is taken as a hair in front of it, so results stay finite).
 Point3 projectPoint(const Point3& p);
 // Projects corners 1..8 of a part.
 ProjectedPart projectPart(const BodyPart& part);
@@ -21,11 +22,14 @@ ProjectedPart projectPart(const BodyPart& part);
 Point3 partCentre(const BodyPart& part);
 // Returns the mean of corners 1..8.
 Point3 partCentre(const ProjectedPart& part);
-// Returns a projected point's screen position, each coordinate rounded (halves to even).
+// Returns a projected point's screen position, each coordinate rounded (halves to even)
+// and clamped to -32768..32767.
 ScreenPoint toScreenPoint(const Point3& projected);
-// Sets visible[f] for faces 1..6: true when the face turns towards the viewer.
+// Sets visible[f] for faces 1..6: true when the face turns towards the viewer (never for a
+// row naming a corner outside 1..8).
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]);
-// Draws one part's visible faces filled in their colours and outlined in the drawing colour.
+// Draws one part's visible faces filled in their colours and outlined in the drawing colour;
+// a face with a corner at or behind the eye (z >= 500) is left out.
 void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]);
 // Writes the robot's part numbers into order[1..11], farthest (smallest centre z) first.
 void orderPartsByDepth(const Robot& robot, int16_t order[12]);

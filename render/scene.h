@@ -28,9 +28,10 @@ void makeStarfield(Starfield& stars);
 void advanceStars(Starfield& stars);
 // Advances the stars, replaces those past z 380 (not drawn this frame), plots the others.
 void drawStarfield(Starfield& stars);
-// Draws the floor as one blue quadrilateral outlined in the drawing colour.
+// Draws the floor as one blue quadrilateral outlined in the drawing colour (not at all
+// when a corner reaches the eye).
 void drawFloor(const ArenaFloor& floor);
-// Draws both robots' names and health bars.
+// Draws both robots' names and health bars (a health below 0 shows as an empty bar).
 void drawStatus(const Robot& robot1, const Robot& robot2);
 // Shows the page just drawn, waits for the retrace, and clears the other page to draw on.
 void flipPages();
