@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/screen.h"
+#include "platform/timer.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "tests/support/render_scene.h"
@@ -52,6 +53,8 @@ protected:
     void SetUp() override {
         openHeadlessDisplay();
         setUpMatchScene(r1, r2, floor);
+        // The star field is seeded from the virtual clock, still at its start here.
+        ASSERT_EQ(clockSeed(), 0u);
         makeStarfield(stars);
         startFreshPicture();
         setDrawColor(15);
