@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double eps = 1e-9;
 
 void expectNear(const Point3& a, const Point3& b, double tolerance, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
