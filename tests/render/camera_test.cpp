@@ -14,7 +14,6 @@
 
 namespace {
 
-
 void expectNear(const Point3& a, const Point3& b, double tolerance, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
