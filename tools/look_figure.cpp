@@ -89,10 +89,17 @@ void drawMatchView(Robot a, Robot b, const std::string& path, const std::functio
     if (pose) {
         pose(a);
     }
-    // The opening view, then the same from 800 units nearer to see the details.
-    for (int view = 0; view < 2; ++view) {
+    // The opening view, the same from 800 units nearer to see the details, and that
+    // turned 60 degrees by the camera.
+    const char* suffix[] = {".png", "_near.png", "_turned.png"};
+    for (int view = 0; view < 3; ++view) {
         if (view == 1) {
             zoomScene(a, b, floor, 800, false);
+        }
+        if (view == 2) {
+            for (int i = 0; i < 6; ++i) {
+                orbitScene(a, b, floor);
+            }
         }
         drawOnPage(0);
         showPage(0);
@@ -105,7 +112,7 @@ void drawMatchView(Robot a, Robot b, const std::string& path, const std::functio
             drawRobot(b);
             drawRobot(a);
         }
-        writePagePng(0, view == 0 ? path : path.substr(0, path.size() - 4) + "_near.png");
+        writePagePng(0, path.substr(0, path.size() - 4) + suffix[view]);
     }
 }
 
