@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "robot/motion.h"
 #include "robot/robot.h"
+#include "shell/placement.h"
 #include "tests/support/robot_files.h"
 
 namespace {
@@ -258,4 +260,59 @@ TEST(RobotFigure, ShippedPartsKeepTheCornerArrangement)
         EXPECT_GT(r.joints[j].axisTo.x, r.joints[j].axisFrom.x) << "joint " << j;
     }
     EXPECT_GT(r.joints[8].axisTo.z, r.joints[8].axisFrom.z);
+}
+
+TEST(RobotFigure, FullPunchesAndKicksMeetTheOpponentsSurface)
+{
+    // Both robots as a match sets them up; robot 1 faces +x, robot 2 stands 110 away.
+    Robot a{};
+    Robot b{};
+    loadRobot(a, "Rob.crd");
+    loadRobot(b, "Rob.crd");
+    setStartPose(a);
+    setStartPose(b);
+    placeRobots(a, b);
+    leanUpperBody(a);
+    leanUpperBody(b);
+
+    const int16_t d = 3;
+    const struct {
+        const char* what;
+        int16_t limb;   // upper arm or thigh
+        int16_t kind;   // 0 punch, else the kick kind
+        int target;     // opponent part the attack lands on
+    } attacks[] = {
+        {"punch, first arm", 4, 0, 1},   {"punch, second arm", 6, 0, 1}, {"low kick, first leg", 8, 1, 3},
+        {"low kick, second leg", 10, 1, 3}, {"middle kick, first leg", 8, 2, 2}, {"middle kick, second leg", 10, 2, 2},
+    };
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack.what);
+        Robot r = a;
+        int16_t step = 1;
+        bool hit = false;
+        for (int i = 0; i < (attack.kind == 0 ? d : 3 * d); ++i) {
+            hit = attack.kind == 0 ? punchStep(r, 0, attack.limb, d, step)
+                                   : kickStep(r, 0, attack.limb, attack.kind, d, step);
+        }
+        ASSERT_TRUE(hit); // at full reach
+        // The far end of the striking part: the middle and the foremost x of its bottom face.
+        const BodyPart& end = r.parts[attack.limb + 1];
+        double y = 0, z = 0, front = -1e9;
+        for (int c = 1; c <= 4; ++c) {
+            y += end.corners[c].y / 4;
+            z += end.corners[c].z / 4;
+            front = std::max(front, end.corners[c].x);
+        }
+        double surface = 0;
+        ASSERT_TRUE(entryAlongX(b.parts[attack.target], y, z, surface)) << "misses the target";
+        for (int p = 1; p <= 3; ++p) {
+            double other = 0;
+            if (p != attack.target && entryAlongX(b.parts[p], y, z, other)) {
+                EXPECT_GE(other, surface) << "part " << p << " stands in front of the target";
+            }
+        }
+        // Reaches the surface, without passing deep into the body.
+        EXPECT_GE(front - surface, 0.0);
+        EXPECT_LE(front - surface, 5.0);
+    }
 }
