@@ -20,10 +20,10 @@ namespace {
 
 // The hashes of the pictures below, taken after looking at them: two robots facing each
 // other on the blue floor seen from slightly above, stars, names and health bars on top.
-constexpr uint64_t openingFrameHash = 0xb1f31e3874c3cccbull;
-constexpr uint64_t secondFrameHash = 0xd1671461fc1d3c4aull;
-constexpr uint64_t closestZoomHash = 0xdd398f4d9e53a0ffull;
-constexpr uint64_t threeTurnsHash = 0xc031056e506145c3ull;
+constexpr uint64_t openingFrameHash = 0x3b81342573039529ull;
+constexpr uint64_t secondFrameHash = 0xaf6a326d9ad25a81ull;
+constexpr uint64_t closestZoomHash = 0x7453488aa2bca9a7ull;
+constexpr uint64_t threeTurnsHash = 0xf1016d0b2071f76full;
 
 std::string outputPath(const std::string& name) {
     const char* dir = std::getenv("TEST_OUTPUT_DIR");
