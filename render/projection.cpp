@@ -39,6 +39,8 @@ ProjectedPart projectPart(const BodyPart& part) {
 }
 
 namespace {
+
+// The mean of corners 1..8, each coordinate summed and divided by 8.
 Point3 meanOfCorners(const Point3 corners[9]) {
     Point3 sum{0, 0, 0};
     for (int c = 1; c <= 8; ++c) {
