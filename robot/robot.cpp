@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/system.h"
 
@@ -17,11 +17,18 @@ int16_t robotGap = 0;
 
 namespace {
 
-// The open shape file: its bytes, the read position, and the line that position is on.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The open shape file, read in chunks as far as the numbers need it: the current chunk,
+// the read position in it, and the line that position is on.
 struct ShapeReader {
     std::string path;
-    std::vector<char> data;
+    std::unique_ptr<std::FILE, FileCloser> file;
+    char chunk[4096];
     size_t pos = 0;
+    size_t len = 0;
     int line = 1;
     bool ended = false; // code 26 or the end of the data was reached
 };
@@ -86,44 +93,49 @@ void openShapeFile(ShapeReader& in, std::string_view requested) {
         const int code = errno != 0 ? errno : 2;
         runtimeError(code, in.path);
     }
-    char buffer[4096];
-    size_t n;
-    errno = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        in.data.insert(in.data.end(), buffer, buffer + n);
-    const bool failed = std::ferror(f) != 0;
-    const int code = errno != 0 ? errno : 5;
-    std::fclose(f);
-    if (failed)
-        runtimeError(code, in.path);
+    in.file.reset(f);
 }
 
-// Looks at the next byte; code 26 and the end of the data both end the file.
-bool atEnd(ShapeReader& in) {
+// The next byte (0..255) without taking it, or -1 once code 26 or the end of the data
+// is reached: from then on the file has ended for good.
+int peekByte(ShapeReader& in) {
     if (in.ended)
-        return true;
-    if (in.pos >= in.data.size() || in.data[in.pos] == 26)
+        return -1;
+    if (in.pos == in.len) {
+        errno = 0;
+        in.len = std::fread(in.chunk, 1, sizeof in.chunk, in.file.get());
+        in.pos = 0;
+        if (in.len == 0) {
+            if (std::ferror(in.file.get()))
+                runtimeError(errno != 0 ? errno : 5, in.path);
+            in.ended = true;
+            return -1;
+        }
+    }
+    const int c = static_cast<unsigned char>(in.chunk[in.pos]);
+    if (c == 26) {
         in.ended = true;
-    return in.ended;
+        return -1;
+    }
+    return c;
 }
 
-// Moves past one byte, counting line ends (CR, LF alone, or CR LF as one).
-void advance(ShapeReader& in) {
-    const char c = in.data[in.pos++];
-    if (c == '\n' || (c == '\r' && !(in.pos < in.data.size() && in.data[in.pos] == '\n')))
+// Takes the byte just peeked, counting line ends (CR, LF alone, or CR LF as one).
+void takeByte(ShapeReader& in) {
+    const char c = in.chunk[in.pos++];
+    if (c == '\n' || (c == '\r' && peekByte(in) != '\n'))
         ++in.line;
 }
 
 // Skips to just past the next line end: a CR (and an LF right after it), or an LF alone.
 void skipLine(ShapeReader& in) {
-    while (!atEnd(in)) {
-        const char c = in.data[in.pos];
-        advance(in);
+    for (int c = peekByte(in); c >= 0; c = peekByte(in)) {
+        takeByte(in);
         if (c == '\n')
             return;
         if (c == '\r') {
-            if (!atEnd(in) && in.data[in.pos] == '\n')
-                advance(in);
+            if (peekByte(in) == '\n')
+                takeByte(in);
             return;
         }
     }
@@ -133,16 +145,17 @@ void skipLine(ShapeReader& in) {
 // Returns false when the file has ended.
 bool nextWord(ShapeReader& in, std::string& word) {
     word.clear();
-    while (!atEnd(in) && static_cast<unsigned char>(in.data[in.pos]) <= 32)
-        advance(in);
-    if (atEnd(in))
+    int c = peekByte(in);
+    while (c >= 0 && c <= 32) {
+        takeByte(in);
+        c = peekByte(in);
+    }
+    if (c < 0)
         return false;
-    while (in.pos < in.data.size()) {
-        const unsigned char c = static_cast<unsigned char>(in.data[in.pos]);
-        if (c <= 32 || c == 26)
-            break;
+    while (c > 32) {
         word.push_back(static_cast<char>(c));
-        ++in.pos;
+        takeByte(in);
+        c = peekByte(in);
     }
     return true;
 }

@@ -61,6 +61,27 @@ TEST(ShapeFileLayout, LineEndsAndFaceTableLayoutsReadTheSame)
     }
 }
 
+TEST(ShapeFileLayout, LineEndsAndNumbersAcrossReadChunks)
+{
+    // A long title line moves the following CR LF and numbers across the reader's 4096-byte
+    // chunk boundary one byte at a time.
+    ScratchDir dir;
+    const std::string text = referenceShapeText();
+    const size_t titleEnd = text.find("\r\n", text.find("part 1 title"));
+    for (size_t pad = 4096 - titleEnd - 12; pad <= 4096 - titleEnd + 4; ++pad) {
+        SCOPED_TRACE(pad);
+        const std::string padded = text.substr(0, titleEnd) + std::string(pad, 'x') + text.substr(titleEnd);
+        expectReferenceShape(readFile(dir.write("long", padded)));
+        // Line ends are counted once across the boundary too.
+        const std::string bad = padded.substr(0, padded.rfind("\r\n", padded.size() - 3) + 2) + "1 2 oops\r\n";
+        const std::string path = dir.write("bad", bad);
+        Robot r{};
+        std::string message;
+        EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, path); }, message), 106);
+        EXPECT_EQ(message, "Runtime error 106 at " + path + " line " + std::to_string(cornerLine(11, 8)) + ".\n");
+    }
+}
+
 TEST(ShapeFileLayout, NumberFormsAndSeparators)
 {
     ScratchDir dir;
