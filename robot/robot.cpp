@@ -359,6 +359,8 @@ void moveRobot(Robot& robot, double dx, double dy, double dz) {
 }
 
 void turnRobot(Robot& robot, int16_t angle, int axis) {
+    if (axis < 0 || axis > 2)
+        return; // no such axis: nothing to turn about
     const BodyPart& pelvis = robot.parts[3];
     Point3 centre{0, 0, 0};
     for (int c = 1; c <= 8; ++c) {
@@ -373,10 +375,10 @@ void turnRobot(Robot& robot, int16_t angle, int axis) {
     makeTranslation(m, -cx, -cy, -cz);
     if (axis == 0)
         makeRotationX(r, angle);
-    else if (axis == 2)
-        makeRotationZ(r, angle);
-    else
+    else if (axis == 1)
         makeRotationY(r, angle);
+    else
+        makeRotationZ(r, angle);
     multiplyMatrices(m, r, m);
     makeTranslation(t2, cx, cy, cz);
     multiplyMatrices(m, t2, m);

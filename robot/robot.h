@@ -51,5 +51,6 @@ void computeHeadingJoint(Robot& robot);
 // Moves every part and joint by (dx, dy, dz).
 void moveRobot(Robot& robot, double dx, double dy, double dz);
 // Turns the whole robot by whole degrees about a line parallel to axis 0 (x), 1 (y)
-// or 2 (z) through its pelvis centre rounded to whole numbers (halves to even).
+// or 2 (z) through its pelvis centre rounded to whole numbers (halves to even); any
+// other axis number leaves the robot as it is.
 void turnRobot(Robot& robot, int16_t angle, int axis);

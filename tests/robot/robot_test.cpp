@@ -219,6 +219,12 @@ TEST(RobotTurn, AxesSensesAndFullCircle)
             EXPECT_NEAR(da, db, 1e-9);
         }
     }
+    for (int axis : {-1, 3, 7}) {
+        Robot same = start;
+        turnRobot(same, 90, axis);
+        EXPECT_EQ(std::memcmp(same.parts, start.parts, sizeof same.parts), 0) << "axis " << axis;
+        EXPECT_EQ(std::memcmp(same.joints, start.joints, sizeof same.joints), 0) << "axis " << axis;
+    }
     Robot r = start;
     for (int i = 0; i < 4; ++i) {
         turnRobot(r, 90, 1);
