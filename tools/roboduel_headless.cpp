@@ -252,7 +252,9 @@ std::string parseLine(std::string_view text, int lineNumber, Event& event, bool&
     }
 
     std::string_view verb = takeWord(rest);
-    // Comments may follow an action, except after "type", whose text is taken whole.
+    // Comments may follow an action, except after "type", whose text is taken whole. The
+    // word after "key" is always the key's name, so "key #" types "#".
+    std::string_view keyName = verb == "key" ? takeWord(rest) : std::string_view{};
     auto stripComment = [&rest]() {
         std::size_t hash = rest.find('#');
         if (hash != std::string_view::npos) {
@@ -272,7 +274,7 @@ std::string parseLine(std::string_view text, int lineNumber, Event& event, bool&
     };
 
     if (verb == "key") {
-        std::string_view name = takeWord(rest);
+        std::string_view name = keyName;
         std::optional<std::string> chars = keyChars(name);
         if (!chars) {
             return name.empty() ? "'key' needs a key name" : "unknown key name '" + std::string(name) + "'";

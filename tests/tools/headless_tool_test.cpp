@@ -243,6 +243,26 @@ TEST(HeadlessTool, LogFileAndRepeatability)
     EXPECT_EQ(readFile(logFile), toStdout.out);
 }
 
+TEST(HeadlessTool, TypedTextEqualsTheSameKeysOneByOne)
+{
+    Scratch scratch;
+    // Player 1's name field takes the text; Enter ends the editing; Escape quits.
+    const std::string before = "@6s click 180 226\n@7s key backspace\n";
+    const std::string after = "@8s key esc\n";
+    const fs::path typed = scratch.write("typed.script", before + "@7s type a b # not a comment\n@7s key enter\n" + after);
+    const fs::path keys = scratch.write("keys.script", before +
+        "@7s key a\n@7s key space\n@7s key b\n@7s key space\n@7s key #\n@7s key space\n@7s type  not a comment\n@7s key enter\n" + after);
+    const fs::path none = scratch.write("none.script", before + "@7s key enter\n" + after);
+    const ToolRun a = runTool(scratch, "'" + typed.string() + "'");
+    const ToolRun b = runTool(scratch, "'" + keys.string() + "'");
+    const ToolRun c = runTool(scratch, "'" + none.string() + "'");
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, c.out); // the typing shows in the pictures
+}
+
 TEST(HeadlessTool, ExitsWithTheGamesStatus)
 {
     Scratch scratch;
