@@ -295,7 +295,10 @@ std::string parseLine(std::string_view text, int lineNumber, Event& event, bool&
         std::string_view xs = takeWord(rest);
         std::string_view ys = takeWord(rest);
         if (!parseCoordinate(xs, 639, event.x) || !parseCoordinate(ys, 349, event.y)) {
-            return "'" + std::string(verb) + "' needs X 0..639 and Y 0..349";
+            std::string message(1, '\'');
+            message += verb;
+            message += "' needs X 0..639 and Y 0..349";
+            return message;
         }
         event.action = verb == "mouse" ? Action::mouse : Action::click;
         return noMore("the position");

@@ -84,7 +84,10 @@ TEST_F(TextScreenTest, WrapsAtTheRightEdge)
 TEST_F(TextScreenTest, ScrollsAtTheBottom)
 {
     for (int i = 0; i <= 25; ++i) {
-        putText("L" + std::to_string(i) + "\n");
+        std::string line = std::to_string(i);
+        line.insert(line.begin(), 'L');
+        line += '\n';
+        putText(line);
     }
     // 26 line ends: lines L0 and L1 scrolled off, the cursor on an empty bottom line.
     EXPECT_EQ(rowText(0), "L2");

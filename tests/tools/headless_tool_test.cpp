@@ -51,6 +51,15 @@ struct Scratch {
     }
 };
 
+// A path in single quotes for the shell (built by appending: GCC 12 warns falsely on
+// a literal + string at -O3).
+std::string quoted(const fs::path& path) {
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
+}
+
 struct ToolRun {
     int status;
     std::string out;
@@ -169,7 +178,7 @@ TEST(HeadlessTool, MalformedLinesAreReportedWithTheirNumberAndNothingRuns)
         // Two good lines first, so the bad one is on line 3 (or 4 for the two-line cases).
         const std::string text = std::string("# header\n@0s mouse 1 1\n") + c.line + "\n";
         const fs::path script = scratch.write("bad.script", text);
-        const ToolRun run = runTool(scratch, "'" + script.string() + "'");
+        const ToolRun run = runTool(scratch, quoted(script));
         const bool twoLines = std::string(c.line).find('\n') != std::string::npos;
         const std::string where = script.string() + ":" + (twoLines ? "4" : "3") + ": ";
         EXPECT_EQ(run.status, 2) << c.line;
@@ -287,8 +296,7 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
     };
     for (const Case& c : cases) {
         const fs::path script = scratch.write("case.script", c.script);
-        const ToolRun run = runTool(scratch, "'" + script.string() + "' --out '" + scratch.path.string() + "' " +
-                                                 c.arguments);
+        const ToolRun run = runTool(scratch, quoted(script) + " --out " + quoted(scratch.path) + " " + c.arguments);
         EXPECT_EQ(run.status, c.status) << c.script << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.script << run.err;
     }
