@@ -68,8 +68,9 @@ void showPointer(bool visible);
 // Maps a window position (in window coordinates) to screen pixels 0..639 x 0..349.
 void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY);
 
-// Number of presents since the window opened and the microseconds they took in all.
+// Number of presents since the window opened.
 uint64_t presentCount();
+// Microseconds all presents since the window opened took in all.
 uint64_t presentMicrosTotal();
 
 // Writes characters to the text screen: "\n" starts a new line, "\r" goes to the line's
