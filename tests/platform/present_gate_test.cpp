@@ -1,6 +1,6 @@
-// The window backend's present decision is backend-free; its source is built into this
-// test directly, since the test programs link the headless twin rather than the window.
-#include "platform/sdl/present_gate.cpp"
+// The window backend's present decision needs no SDL; the tests link it on its own.
+#include "platform/clock.h"
+#include "platform/sdl/backend.h"
 
 #include <gtest/gtest.h>
 

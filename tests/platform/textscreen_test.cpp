@@ -1,6 +1,7 @@
-// The window backend's text screen is backend-free; its source is built into this test
-// directly, since the test programs link the headless twin rather than the window.
-#include "platform/sdl/textscreen.cpp"
+// The window backend's text screen needs no SDL; the tests link it on its own.
+#include "platform/present.h"
+#include "platform/screen.h"
+#include "platform/sdl/backend.h"
 
 #include <gtest/gtest.h>
 
