@@ -493,7 +493,8 @@ std::string picturePath(const Options& options, const std::string& path)
 
 // Runs the game once on a fresh twin with the script's input; the frame log goes to log.
 int playOnce(const Options& options, const std::vector<Event>& events, std::FILE* log,
-             const std::vector<std::pair<uint32_t, std::string>>& captures)
+             const std::vector<std::pair<uint32_t, std::string>>& captures,
+             const std::vector<std::pair<uint32_t, std::string>>& retraceCaptures)
 {
     headlessReset();
     if (!options.programPath.empty()) {
@@ -502,6 +503,9 @@ int playOnce(const Options& options, const std::vector<Event>& events, std::FILE
     scheduleInput(events, options.limitMicros);
     for (const auto& [frame, path] : captures) {
         capturePngAtFrame(frame, path);
+    }
+    for (const auto& [retrace, path] : retraceCaptures) {
+        capturePngAtRetrace(retrace, path);
     }
     logShownFrames(log);
     int status = runProgram();
@@ -568,16 +572,17 @@ int main(int argc, char** argv)
         return statusUsage;
     }
 
-    // Pictures named by frame are known before the run; those named by time are found
-    // with a first, silent run (the twin is deterministic, so the second run is the same).
+    // Pictures named by frame (retrace) are taken at that retrace; those named by time are
+    // found with a first, silent run (the twin is deterministic, so the second run is the same).
     std::vector<std::pair<uint32_t, std::string>> captures;
+    std::vector<std::pair<uint32_t, std::string>> retraceCaptures;
     std::vector<const Event*> timedPictures;
     for (const Event& e : events) {
         if (e.action != Action::png) {
             continue;
         }
         if (e.anchor.atFrame) {
-            captures.emplace_back(e.anchor.frame, picturePath(options, e.path));
+            retraceCaptures.emplace_back(e.anchor.frame, picturePath(options, e.path));
         } else {
             timedPictures.push_back(&e);
         }
@@ -601,7 +606,7 @@ int main(int argc, char** argv)
         }
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        playOnce(options, events, firstLog, {});
+        playOnce(options, events, firstLog, {}, {});
         std::fflush(stdout);
         std::fflush(stderr);
         dup2(savedOut, STDOUT_FILENO);
@@ -643,7 +648,7 @@ int main(int argc, char** argv)
         }
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int status = playOnce(options, events, log, captures);
+    const int status = playOnce(options, events, log, captures, retraceCaptures);
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);

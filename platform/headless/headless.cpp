@@ -57,6 +57,7 @@ struct Machine {
     uint32_t shownVersion = 0;
     std::FILE* log = nullptr;
     std::vector<PngRequest> pngRequests;
+    std::vector<PngRequest> retracePngRequests; // numbered by retrace, not by shown frame
     std::string output;
     std::vector<uint64_t> outputTimes;
     std::string programPath;
@@ -212,6 +213,11 @@ void capturePngAtFrame(uint32_t frameNumber, std::string path)
     machine.pngRequests.push_back(PngRequest{frameNumber, std::move(path)});
 }
 
+void capturePngAtRetrace(uint32_t retraceNumber, std::string path)
+{
+    machine.retracePngRequests.push_back(PngRequest{retraceNumber, std::move(path)});
+}
+
 const std::string& capturedOutput()
 {
     return machine.output;
@@ -347,6 +353,13 @@ void waitForRetrace()
     ++machine.retraces;
     deliverDue();
     showIfChanged();
+    if (screen.graphicsMode) {
+        for (const PngRequest& request : machine.retracePngRequests) {
+            if (request.frame == machine.retraces) {
+                writePagePng(screen.visiblePage, request.path);
+            }
+        }
+    }
 }
 
 uint32_t clockSeed()

@@ -57,6 +57,9 @@ ShownFrame lastShownFrame();
 void logShownFrames(std::FILE* log);
 // Writes the visible page to a PNG file as it is shown in frame number n.
 void capturePngAtFrame(uint32_t frameNumber, std::string path);
+// Writes the visible page to a PNG file as it is shown at the given retrace, when
+// waitForRetrace has been called that many times.
+void capturePngAtRetrace(uint32_t retraceNumber, std::string path);
 
 // Everything written with writeText since reset.
 const std::string& capturedOutput();

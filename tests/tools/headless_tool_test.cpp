@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,25 +218,53 @@ TEST(HeadlessTool, PlaysAShortMatchAndWritesItsLogAndPictures)
 TEST(HeadlessTool, APictureAtATimeIsThePictureOnScreenThen)
 {
     Scratch scratch;
-    // First learn which picture is on screen at 5.5 s from the log of a plain run.
+    // First learn which picture is on screen at 5.5 s (the menu) from the log of a plain run.
     const fs::path plain = scratch.write("plain.script", "@6s key esc\n");
-    const ToolRun first = runTool(scratch, "'" + plain.string() + "'");
+    const ToolRun first = runTool(scratch, quoted(plain));
     ASSERT_EQ(first.status, 0) << first.err;
-    unsigned onScreen = 0;
+    unsigned long long shown = 0;
     for (const LogLine& line : parseLog(first.out)) {
         if (line.micros <= 5500000) {
-            onScreen = line.number;
+            shown = line.hash;
         }
     }
-    ASSERT_GT(onScreen, 0u);
+    ASSERT_NE(shown, 0u);
 
-    const fs::path both = scratch.write("both.script", "@5.5s png by-time.png\nframe " + std::to_string(onScreen) +
-                                                           " png by-frame.png\n@6s key esc\n");
-    const ToolRun second = runTool(scratch, "'" + both.string() + "' --out '" + scratch.path.string() + "'");
+    const fs::path timed = scratch.write("timed.script", "@5.5s png by-time.png\n@6s key esc\n");
+    const ToolRun second = runTool(scratch, quoted(timed) + " --out " + quoted(scratch.path));
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, first.out); // pictures change nothing in the run
     ASSERT_TRUE(isPng(scratch.path / "by-time.png"));
+}
+
+TEST(HeadlessTool, APictureAtAFrameIsThePictureOfThatRetrace)
+{
+    Scratch scratch;
+    // A match shows one new picture at every retrace (the stars move), each logged at the
+    // retrace's start; the picture named by frame 10 must be the one on screen then.
+    const std::string match = "@6s click 280 320\n@8s key esc\n@30s key esc\n";
+    const fs::path plain = scratch.write("plain.script", match);
+    const ToolRun first = runTool(scratch, quoted(plain));
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<unsigned long long> retraceTimes;
+    for (const LogLine& line : parseLog(first.out)) {
+        if (line.micros > 6000000 && retraceStartMicros(nextRetraceAfter(line.micros - 1)) == line.micros) {
+            retraceTimes.push_back(line.micros);
+        }
+    }
+    ASSERT_GT(retraceTimes.size(), 10u);
+    // Consecutive match frames: one retrace period apart.
+    EXPECT_EQ(nextRetraceStartAfter(retraceTimes[8]), retraceTimes[9]);
+
+    const fs::path both = scratch.write("both.script", "@6s click 280 320\n@us:" + std::to_string(retraceTimes[9]) +
+                                                           " png by-time.png\n@8s key esc\n@30s key esc\n"
+                                                           "frame 10 png by-frame.png\nframe 11 png next.png\n");
+    const ToolRun second = runTool(scratch, quoted(both) + " --out " + quoted(scratch.path));
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out); // pictures change nothing in the run
+    ASSERT_TRUE(isPng(scratch.path / "by-frame.png"));
     EXPECT_EQ(readFile(scratch.path / "by-time.png"), readFile(scratch.path / "by-frame.png"));
+    EXPECT_NE(readFile(scratch.path / "next.png"), readFile(scratch.path / "by-frame.png"));
 }
 
 TEST(HeadlessTool, LogFileAndRepeatability)
