@@ -11,8 +11,7 @@
 #include "render/camera.h"
 #include "render/projection.h"
 #include "render/scene.h"
-#include "robot/motion.h"
-#include "shell/placement.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -22,24 +21,20 @@ struct BenchScene {
     Starfield stars{};
 };
 
-// A match's opening scene from Rob.crd in the working directory, zoomed to a level.
+// A match's opening scene as the game prepares it, from Rob.crd in the working
+// directory, zoomed to a level.
 void setUp(BenchScene& s, int level) {
     headlessReset();
     openGraphics("");
-    loadRobot(s.r1, "Rob.crd");
-    loadRobot(s.r2, "Rob.crd");
-    resetFaceColours(s.r1);
-    resetFaceColours(s.r2);
-    setStartPose(s.r1);
-    setStartPose(s.r2);
-    placeRobots(s.r1, s.r2);
-    leanUpperBody(s.r1);
-    leanUpperBody(s.r2);
-    makeFloor(s.r1, s.r2, s.floor);
-    setUpCamera(s.r1, s.r2, s.floor);
-    makeStarfield(s.stars);
-    s.r1.name = "Blue";
-    s.r2.name = "Gold";
+    game.startDirectory = "";
+    game.settings.players[1].robotName = "Blue";
+    game.settings.players[2].robotName = "Gold";
+    game.settings.gameSpeedSetting = 1;
+    prepareMatch();
+    s.r1 = game.robot1;
+    s.r2 = game.robot2;
+    s.floor = game.floor;
+    s.stars = game.stars;
     while (zoomLevel < level)
         zoomScene(s.r1, s.r2, s.floor, 100, true);
     startFreshPicture();
