@@ -53,7 +53,7 @@ struct ShownFrame {
 uint32_t shownFrameCount();
 // The most recently shown picture.
 ShownFrame lastShownFrame();
-// Writes every shown frame's line "frame N time_us page P hash H" to a file (nullptr: off).
+// Writes a line "frame N MICROS page P hash H" (H in hex) per shown frame to a file (nullptr: off).
 void logShownFrames(std::FILE* log);
 // Writes the visible page to a PNG file as it is shown in frame number n.
 void capturePngAtFrame(uint32_t frameNumber, std::string path);
