@@ -199,14 +199,8 @@ void openGraphics(std::string_view /*directory*/)
         screen.activePage = page;
         clearPage();
     }
-    screen.activePage = 0;
-    screen.visiblePage = 0;
+    resetDrawingState();
     screen.graphicsMode = true;
-    screen.drawColour = 15;
-    screen.fillColour = 15;
-    screen.textSize = 1;
-    screen.alignH = 0;
-    screen.alignV = 2;
 }
 
 void closeGraphics()

@@ -15,10 +15,15 @@ void resetScreen()
     for (uint32_t& version : screen.pageVersion) {
         version = 0;
     }
-    screen.activePage = 0;
-    screen.visiblePage = 0;
     screen.showCount = 0;
     screen.graphicsMode = false;
+    resetDrawingState();
+}
+
+void resetDrawingState()
+{
+    screen.activePage = 0;
+    screen.visiblePage = 0;
     screen.drawColour = 15;
     screen.fillColour = 15;
     screen.textSize = 1;

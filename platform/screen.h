@@ -29,6 +29,9 @@ extern Screen screen;
 
 // Puts the display back to its state at program start (text mode, all pages black).
 void resetScreen();
+// Sets the drawing state graphics start with: page 0 active and visible, colour 15,
+// solid fill 15, text size 1, alignment left/top.
+void resetDrawingState();
 
 // The 16 colours of the standard VGA palette as 0xRRGGBB.
 extern const uint32_t vgaPalette[16];

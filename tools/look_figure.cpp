@@ -16,6 +16,7 @@
 #include "robot/motion.h"
 #include "robot/robot.h"
 #include "shell/placement.h"
+#include "tools/figure_geometry.h"
 
 namespace {
 
@@ -116,51 +117,6 @@ void drawMatchView(Robot a, Robot b, const std::string& path, const std::functio
     }
 }
 
-// Where the line through (y, z) along x first enters the part, or nothing when it misses.
-// A part is the parallelepiped spanned from corner 2 by corners 3, 6 and 1.
-bool entryAlongX(const BodyPart& part, double y, double z, double& entryX)
-{
-    const Point3 o = part.corners[2];
-    const Point3 e[3] = {{part.corners[3].x - o.x, part.corners[3].y - o.y, part.corners[3].z - o.z},
-                         {part.corners[6].x - o.x, part.corners[6].y - o.y, part.corners[6].z - o.z},
-                         {part.corners[1].x - o.x, part.corners[1].y - o.y, part.corners[1].z - o.z}};
-    // Local coordinate k of a point p is ((p - o) . n_k) / (e_k . n_k) with n_k the cross
-    // product of the other two edges; along the line (t, y, z) it is a + b t.
-    auto cross = [](const Point3& u, const Point3& v) {
-        return Point3{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    };
-    auto dot = [](const Point3& u, const Point3& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
-    double a[3], b[3];
-    for (int k = 0; k < 3; ++k) {
-        const Point3 n = cross(e[(k + 1) % 3], e[(k + 2) % 3]);
-        const double scale = dot(e[k], n);
-        if (scale == 0) {
-            return false;
-        }
-        a[k] = dot({-o.x, y - o.y, z - o.z}, n) / scale;
-        b[k] = n.x / scale;
-    }
-    double lo = -1e18, hi = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        if (b[i] == 0) {
-            if (a[i] < 0 || a[i] > 1) {
-                return false;
-            }
-            continue;
-        }
-        double t0 = (0 - a[i]) / b[i], t1 = (1 - a[i]) / b[i];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        lo = std::max(lo, t0);
-        hi = std::min(hi, t1);
-    }
-    if (lo > hi) {
-        return false;
-    }
-    entryX = lo;
-    return true;
-}
 
 // The attacking part's far end (its bottom face) against the opponent facing -x: how far
 // its tip passes the opponent's surface along the line of attack.

@@ -27,8 +27,6 @@ bool sameSlots(const ActionSlots& a, const ActionSlots& b) {
     return true;
 }
 
-bool samePoint(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 bool sameGeometry(const Robot& a, const Robot& b) {
     for (int p = 1; p <= partCount; ++p)
         for (int c = 1; c <= 8; ++c)

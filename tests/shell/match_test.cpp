@@ -38,26 +38,6 @@ void operator delete(void* p, std::size_t) noexcept { releaseMemory(p); }
 
 namespace {
 
-bool samePoint(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-void expectSameRobot(const Robot& a, const Robot& b) {
-    for (int p = 1; p <= partCount; ++p)
-        for (int c = 1; c <= 8; ++c) EXPECT_TRUE(samePoint(a.parts[p].corners[c], b.parts[p].corners[c])) << p << "/" << c;
-    for (int j = 1; j <= jointCount; ++j) {
-        EXPECT_TRUE(samePoint(a.joints[j].axisFrom, b.joints[j].axisFrom)) << j;
-        EXPECT_TRUE(samePoint(a.joints[j].axisTo, b.joints[j].axisTo)) << j;
-    }
-    for (int f = 1; f <= faceCount; ++f) EXPECT_EQ(a.faceColours[f], b.faceColours[f]);
-    EXPECT_EQ(a.guard, b.guard);
-    EXPECT_EQ(a.savedGuard, b.savedGuard);
-    EXPECT_EQ(a.health, b.health);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.computerPlayed, b.computerPlayed);
-    EXPECT_EQ(a.retreatCount, b.retreatCount);
-    EXPECT_EQ(a.computerSpeed, b.computerSpeed);
-    EXPECT_EQ(a.hitFlash, b.hitFlash);
-}
-
 class MatchTest : public ::testing::Test {
 protected:
     MatchState state;

@@ -17,6 +17,7 @@
 #include "robot/robot.h"
 #include "shell/commands.h"
 #include "shell/startup.h"
+#include "tests/support/match_support.h"
 
 namespace fs = std::filesystem;
 
@@ -69,35 +70,6 @@ LoggedRun runLogged()
     }
     std::fclose(file);
     return {status, log};
-}
-
-void expectSameRobot(const Robot& a, const Robot& b)
-{
-    for (int p = 1; p <= partCount; ++p) {
-        for (int c = 1; c <= 8; ++c) {
-            EXPECT_EQ(a.parts[p].corners[c].x, b.parts[p].corners[c].x) << "part " << p << " corner " << c;
-            EXPECT_EQ(a.parts[p].corners[c].y, b.parts[p].corners[c].y) << "part " << p << " corner " << c;
-            EXPECT_EQ(a.parts[p].corners[c].z, b.parts[p].corners[c].z) << "part " << p << " corner " << c;
-        }
-    }
-    for (int j = 1; j <= jointCount; ++j) {
-        EXPECT_EQ(a.joints[j].axisFrom.x, b.joints[j].axisFrom.x) << "joint " << j;
-        EXPECT_EQ(a.joints[j].axisFrom.y, b.joints[j].axisFrom.y) << "joint " << j;
-        EXPECT_EQ(a.joints[j].axisFrom.z, b.joints[j].axisFrom.z) << "joint " << j;
-        EXPECT_EQ(a.joints[j].axisTo.x, b.joints[j].axisTo.x) << "joint " << j;
-        EXPECT_EQ(a.joints[j].axisTo.y, b.joints[j].axisTo.y) << "joint " << j;
-        EXPECT_EQ(a.joints[j].axisTo.z, b.joints[j].axisTo.z) << "joint " << j;
-    }
-    for (int f = 1; f <= faceCount; ++f) {
-        EXPECT_EQ(a.faceColours[f], b.faceColours[f]) << "face " << f;
-    }
-    EXPECT_EQ(a.guard, b.guard);
-    EXPECT_EQ(a.health, b.health);
-    EXPECT_EQ(a.hitFlash, b.hitFlash);
-    EXPECT_EQ(a.retreatCount, b.retreatCount);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.computerPlayed, b.computerPlayed);
-    EXPECT_EQ(a.computerSpeed, b.computerSpeed);
 }
 
 class StartupTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "robot/robot.h"
 
 // Starts a fresh headless machine with graphics open and prepares a match as the shell
 // does (prepareMatch), with robot names "Blue" and "Gold", the given computer players,
@@ -30,3 +31,8 @@ std::vector<uint32_t> heldFrames(const std::vector<ShownFrame>& frames);
 // Number of pixels of a palette colour in a PNG file written by the twin (-1 on failure).
 long countColourInPng(const std::string& path, int colour);
 
+
+// True when two points are equal to the bit.
+bool samePoint(const Point3& a, const Point3& b);
+// Expects two robots equal to the bit in every field: parts, joints, colours and fight state.
+void expectSameRobot(const Robot& a, const Robot& b);

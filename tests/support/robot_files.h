@@ -6,6 +6,7 @@
 #include <string>
 
 #include "robot/robot.h"
+#include "tools/figure_geometry.h"
 
 // A fresh, empty folder under the test temp dir; removed with everything in it at the end.
 struct ScratchDir {
@@ -41,10 +42,6 @@ void expectReferenceShape(const Robot& robot, int lastPart = partCount);
 // A cuboid in the corner arrangement: 1 left-bottom-front, 2 left-bottom-back,
 // 3 right-bottom-back, 4 right-bottom-front, 5..8 the same on top (y grows downward).
 BodyPart boxPart(double left, double right, double top, double bottom, double back, double front);
-
-// Where the line through (y, z) parallel to x first enters the part (a parallelepiped
-// spanned from corner 2 by corners 3, 6 and 1); false when the line misses it.
-bool entryAlongX(const BodyPart& part, double y, double z, double& entryX);
 
 // Runs the action, which must end the program with a runtime error; returns its status
 // and puts what it wrote on standard error into message.
