@@ -1,5 +1,7 @@
 #include "platform/keybuffer.h"
 
+#include "platform/system.h"
+
 KeyBuffer keyBuffer;
 
 void clearKeyBuffer(KeyBuffer& buffer)
@@ -72,4 +74,22 @@ int bufferedBytes(const KeyBuffer& buffer)
 void pressCtrlBreak(KeyBuffer& buffer)
 {
     buffer.ctrlBreak = true;
+}
+
+bool keyReady(const KeyBuffer& buffer)
+{
+    return hasKey(buffer) || buffer.ctrlBreak;
+}
+
+bool takeKey(KeyBuffer& buffer, uint8_t& key)
+{
+    if (buffer.ctrlBreak) {
+        clearKeyBuffer(buffer);
+        endProgram(255);
+    }
+    if (!hasKey(buffer)) {
+        return false;
+    }
+    key = popKey(buffer);
+    return true;
 }

@@ -39,3 +39,8 @@ uint8_t popKey(KeyBuffer& buffer);
 int bufferedBytes(const KeyBuffer& buffer);
 // Records a Ctrl+Break press.
 void pressCtrlBreak(KeyBuffer& buffer);
+// True when a key read would return at once: a byte is buffered or Ctrl+Break is pending.
+bool keyReady(const KeyBuffer& buffer);
+// Takes the next byte into key (false when none is buffered). A pending Ctrl+Break
+// empties the buffer and ends the program with exit status 255 instead.
+bool takeKey(KeyBuffer& buffer, uint8_t& key);

@@ -272,7 +272,7 @@ void writeText(std::string_view text)
 bool keyWaiting()
 {
     deliverDue();
-    if (hasKey(keyBuffer) || keyBuffer.ctrlBreak) {
+    if (keyReady(keyBuffer)) {
         return true;
     }
     idlePoll();
@@ -283,12 +283,9 @@ uint8_t nextKey()
 {
     for (;;) {
         deliverDue();
-        if (keyBuffer.ctrlBreak) {
-            clearKeyBuffer(keyBuffer);
-            endProgram(255);
-        }
-        if (hasKey(keyBuffer)) {
-            return popKey(keyBuffer);
+        uint8_t key = 0;
+        if (takeKey(keyBuffer, key)) {
+            return key;
         }
         showIfChanged();
         InputQueue& timed = machine.timed;

@@ -238,14 +238,14 @@ bool keyWaiting()
 {
     pumpEvents();
     endIfAsked();
-    if (hasKey(keyBuffer) || keyBuffer.ctrlBreak) {
+    if (keyReady(keyBuffer)) {
         return true;
     }
     presentIfDue();
     idleSleep();
     pumpEvents();
     endIfAsked();
-    return hasKey(keyBuffer) || keyBuffer.ctrlBreak;
+    return keyReady(keyBuffer);
 }
 
 uint8_t nextKey()
@@ -253,12 +253,9 @@ uint8_t nextKey()
     for (;;) {
         pumpEvents();
         endIfAsked();
-        if (keyBuffer.ctrlBreak) {
-            clearKeyBuffer(keyBuffer);
-            endProgram(255);
-        }
-        if (hasKey(keyBuffer)) {
-            return popKey(keyBuffer);
+        uint8_t key = 0;
+        if (takeKey(keyBuffer, key)) {
+            return key;
         }
         presentIfDue();
         idleSleep();
