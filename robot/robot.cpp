@@ -289,7 +289,7 @@ Point3 mean4(const BodyPart& p, int a, int b, int c, int d) {
 
 } // namespace
 
-void readShapeFile(Robot& robot, std::string_view path) {
+std::string readShapeFile(Robot& robot, std::string_view path) {
     ShapeReader in;
     openShapeFile(in, path);
     for (int f = 1; f <= faceCount; ++f) {
@@ -311,6 +311,7 @@ void readShapeFile(Robot& robot, std::string_view path) {
             pt.z = readReal(in);
         }
     }
+    return in.path;
 }
 
 Joint computeHipJoint(const Robot& robot) {
@@ -332,8 +333,8 @@ void computeHeadingJoint(Robot& robot) {
     robot.joints[8] = Joint{mean4(torso, 2, 6, 7, 3), mean4(torso, 1, 5, 8, 4)};
 }
 
-void loadRobot(Robot& robot, std::string_view path) {
-    readShapeFile(robot, path);
+std::string loadRobot(Robot& robot, std::string_view path) {
+    std::string file = readShapeFile(robot, path);
     robot.guard = 0;
     robot.joints[1] = computeHipJoint(robot);
     const Joint knee = computeLimbJoint(robot, 9);
@@ -347,6 +348,7 @@ void loadRobot(Robot& robot, std::string_view path) {
     robot.health = 200;
     robot.hitFlash = 0;
     robot.retreatCount = 1;
+    return file;
 }
 
 void moveRobot(Robot& robot, double dx, double dy, double dz) {

@@ -35,13 +35,15 @@ struct Robot {
 extern int16_t robotGap;
 
 // Reads the shape file at path into the robot and readies it for a match: joints
-// derived, guard 0, health 200, hitFlash 0, retreatCount 1.
-void loadRobot(Robot& robot, std::string_view path);
+// derived, guard 0, health 200, hitFlash 0, retreatCount 1. Returns the path of the file
+// read (another spelling of path when only that exists).
+std::string loadRobot(Robot& robot, std::string_view path);
 // Reads the face table and the eleven parts from a shape file (runtime error 2 when it
 // is missing, 106 for a malformed number, 201 for a corner number outside 1..8, else the
 // system's error code). A name that does not exist is looked up again ignoring ASCII
 // letter case in its folder (the first match in sorted order when several match).
-void readShapeFile(Robot& robot, std::string_view path);
+// Returns the path of the file read.
+std::string readShapeFile(Robot& robot, std::string_view path);
 // Returns the hip joint: from the pelvis's left face centre to its right face centre.
 Joint computeHipJoint(const Robot& robot);
 // Returns the hinge of a limb part: across it, half a width below its top face.

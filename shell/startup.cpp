@@ -14,13 +14,6 @@
 
 GameRecords game;
 
-namespace {
-
-// Texts are at most 255 characters long.
-constexpr std::size_t maxTextLength = 255;
-
-} // namespace
-
 std::string directoryOfPath(const std::string& path)
 {
     const std::size_t n = path.size();
@@ -45,11 +38,8 @@ std::string directoryOfPath(const std::string& path)
 
 std::string programDirectory()
 {
-    std::string path = runningProgramPath();
-    if (path.size() > maxTextLength) {
-        path.resize(maxTextLength);
-    }
-    return directoryOfPath(path);
+    // The folder of the whole path: paths here may be longer than 255 characters.
+    return directoryOfPath(runningProgramPath());
 }
 
 void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2)
@@ -67,8 +57,9 @@ void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2)
 void prepareMatch()
 {
     // Each step relies on the positions the earlier ones made.
-    loadRobot(game.robot1, game.startDirectory + "Rob.crd");
-    loadRobot(game.robot2, game.startDirectory + "Rob.Crd");
+    // Robot 2 is read from the very file robot 1 was read from, whatever its spelling.
+    const std::string shapeFile = loadRobot(game.robot1, game.startDirectory + "Rob.crd");
+    loadRobot(game.robot2, shapeFile);
     resetFaceColours(game.robot1);
     resetFaceColours(game.robot2);
     setStartPose(game.robot1);

@@ -46,7 +46,12 @@ struct EmptyFolder {
         char name[] = "/tmp/roboduel-startup-XXXXXX";
         path = mkdtemp(name);
     }
-    ~EmptyFolder() { fs::remove_all(path); }
+    ~EmptyFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, ignored);
+        fs::remove_all(path, ignored);
+    }
 };
 
 // Runs the program with the frame log written to a string.
@@ -110,10 +115,12 @@ TEST_F(StartupTest, ProgramDirectoryIsTheFolderOfTheProgramFile)
     setProgramPath("/srv/games/robo/roboduel");
     EXPECT_EQ(programDirectory(), "/srv/games/robo/");
 
-    // Only the first 255 characters of the path count.
-    std::string deep = "/" + std::string(250, 'd') + "/sub/roboduel";
-    setProgramPath(deep);
-    EXPECT_EQ(programDirectory(), "/" + std::string(250, 'd') + "/");
+    // A path longer than 255 characters keeps its whole folder, cut nowhere.
+    const std::string longFolder = "/" + std::string(250, 'd') + "/sub/";
+    for (const std::string& name : {std::string("roboduel"), std::string(300, 'r')}) {
+        setProgramPath(longFolder + name);
+        EXPECT_EQ(programDirectory(), longFolder) << "program name of " << name.size() << " characters";
+    }
 
     // The real program's folder holds the shape file, whatever the current folder is.
     setProgramPath("");
@@ -306,6 +313,40 @@ TEST_F(StartupTest, EveryMatchStartsFromTheSamePreparedScene)
     EXPECT_EQ(zoomLevel, 5);
     EXPECT_EQ(robotGap, 0);
     EXPECT_EQ(gameSpeed, 3);
+}
+
+TEST_F(StartupTest, BothRobotsAreBuiltFromTheOneShapeFile)
+{
+    // The folder holds the shipped Rob.crd and, in the first case, another file whose
+    // name differs only in case; in the second the folder cannot be listed.
+    struct Case {
+        const char* what;
+        bool otherSpelling;
+        fs::perms folderPerms;
+    };
+    const Case cases[] = {
+        {"another spelling beside it", true, fs::perms::owner_all},
+        {"a folder that cannot be listed", false, fs::perms::owner_write | fs::perms::owner_exec},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyFolder folder;
+        fs::copy_file("Rob.crd", folder.path / "Rob.crd");
+        game = GameRecords{};
+        game.startDirectory = folder.path.string() + "/";
+        prepareMatch();
+        const Robot robot2 = game.robot2;
+
+        if (c.otherSpelling) {
+            std::FILE* other = std::fopen((folder.path / "Rob.Crd").c_str(), "w");
+            ASSERT_NE(other, nullptr);
+            std::fputs("not a shape file\n", other);
+            std::fclose(other);
+        }
+        fs::permissions(folder.path, c.folderPerms);
+        prepareMatch();
+        expectSameRobot(game.robot2, robot2);
+    }
 }
 
 TEST_F(StartupTest, AWholeRunIsRepeatable)
