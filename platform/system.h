@@ -21,3 +21,6 @@ std::string runningProgramPath();
 [[noreturn]] void endProgram(int status);
 // Ends the program with "Runtime error N at L." on standard error and exit status N.
 [[noreturn]] void runtimeError(int code, std::string_view location);
+// Ends the program when it was asked to end from outside while busy: 255 after SIGINT or
+// SIGTERM, 0 after the window was closed. Cheap enough to call in a long loop.
+void endIfRequested();

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <memory>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/system.h"
 
@@ -17,15 +19,23 @@ int16_t robotGap = 0;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// Runtime error for a shape file that is not a regular file (a pipe, a device, a socket).
+constexpr int notRegularFileError = 5;
+
+// An open file descriptor, closed when the reader is done with it.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            close(fd);
+    }
 };
 
 // The open shape file, read in chunks as far as the numbers need it: the current chunk,
 // the read position in it, and the line that position is on.
 struct ShapeReader {
     std::string path;
-    std::unique_ptr<std::FILE, FileCloser> file;
+    Descriptor file;
     char chunk[4096];
     size_t pos = 0;
     size_t len = 0;
@@ -73,27 +83,44 @@ std::string findIgnoringCase(const std::string& path) {
     runtimeError(code, in.path + " line " + std::to_string(in.line));
 }
 
+// Opens without waiting: a pipe with no writer would otherwise block the open for ever.
+int openNow(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 void openShapeFile(ShapeReader& in, std::string_view requested) {
     in.path = std::string(requested);
     errno = 0;
-    std::FILE* f = std::fopen(in.path.c_str(), "rb");
-    if (!f && errno == ENOENT) {
+    int fd = openNow(in.path);
+    if (fd < 0 && errno == ENOENT) {
         // Only a name that does not exist is looked up again ignoring case; an exact
         // file that cannot be opened reports its own error.
         const std::string other = findIgnoringCase(in.path);
         if (!other.empty()) {
             in.path = other;
             errno = 0;
-            f = std::fopen(in.path.c_str(), "rb");
+            fd = openNow(in.path);
         } else {
             errno = ENOENT;
         }
     }
-    if (!f) {
+    if (fd < 0) {
         const int code = errno != 0 ? errno : 2;
+        // A signal that cut the open short is the end asked for, not a fault of the file.
+        endIfRequested();
         runtimeError(code, in.path);
     }
-    in.file.reset(f);
+    in.file.fd = fd;
+    // Only a regular file has an end: a pipe, a device or a socket may never end.
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int code = errno != 0 ? errno : 5;
+        runtimeError(code, in.path);
+    }
+    if (S_ISDIR(info.st_mode))
+        runtimeError(EISDIR, in.path);
+    if (!S_ISREG(info.st_mode))
+        runtimeError(notRegularFileError, in.path + " (not a regular file)");
 }
 
 // The next byte (0..255) without taking it, or -1 once code 26 or the end of the data
@@ -102,12 +129,20 @@ int peekByte(ShapeReader& in) {
     if (in.ended)
         return -1;
     if (in.pos == in.len) {
-        errno = 0;
-        in.len = std::fread(in.chunk, 1, sizeof in.chunk, in.file.get());
+        // A long file may take a while: an end asked for meanwhile still ends the program.
+        ssize_t got = -1;
+        for (;;) {
+            endIfRequested();
+            errno = 0;
+            got = read(in.file.fd, in.chunk, sizeof in.chunk);
+            if (got >= 0 || errno != EINTR)
+                break;
+        }
         in.pos = 0;
-        if (in.len == 0) {
-            if (std::ferror(in.file.get()))
-                runtimeError(errno != 0 ? errno : 5, in.path);
+        in.len = got > 0 ? static_cast<size_t>(got) : 0;
+        if (got < 0)
+            runtimeError(errno != 0 ? errno : 5, in.path);
+        if (got == 0) {
             in.ended = true;
             return -1;
         }

@@ -246,6 +246,11 @@ void stopPlatform()
     }
 }
 
+void endIfRequested()
+{
+    // Nothing outside the twin asks it to end: its signals keep their usual effect.
+}
+
 std::string runningProgramPath()
 {
     if (!machine.programPath.empty()) {

@@ -37,6 +37,9 @@ Pointer pointer = {0, 0, 0, 0, 0, {0, 0, 0}};
 
 int showLevel = -1;
 
+// Least time between two looks at the window's events from endIfRequested.
+constexpr uint64_t busyPumpMicros = 10000;
+
 int buttonBit(uint8_t button)
 {
     switch (button) {
@@ -167,6 +170,18 @@ void endIfAsked()
     if (closeRequested) {
         endProgram(0);
     }
+}
+
+void endIfRequested()
+{
+    // Window events are looked at every few milliseconds, so a busy loop stays cheap.
+    static uint64_t lastPump = 0;
+    const uint64_t now = elapsedMicros();
+    if (now - lastPump >= busyPumpMicros) {
+        lastPump = now;
+        pumpEvents();
+    }
+    endIfAsked();
 }
 
 void setPointer(int windowX, int windowY)

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "robot/robot.h"
 #include "tests/support/robot_files.h"
 
@@ -226,6 +229,25 @@ TEST(ShapeFileOpen, MissingFileAndDirectory)
     // Only names that match as a whole count.
     dir.write("Rob.crd.bak", referenceShapeText());
     EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, dir.path + "Rob.crd.ba"); }, message), 2);
+}
+
+TEST(ShapeFileOpen, AnythingButARegularFileIsAnErrorAtOnce)
+{
+    // A pipe nobody writes to would block the open for ever, an endless device would
+    // be read for ever; both must fail at once. The alarm ends a hang as a failure.
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path + "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path + "zero");
+    Robot r{};
+    std::string message;
+    for (const char* name : {"fifo", "zero"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.path + name;
+        alarm(20);
+        EXPECT_EQ(runtimeStatus([&] { loadRobot(r, path); }, message), 5);
+        alarm(0);
+        EXPECT_EQ(message, "Runtime error 5 at " + path + " (not a regular file).\n");
+    }
 }
 
 TEST(ShapeFileOpen, BothNamesFindTheOneFile)
