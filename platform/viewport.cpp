@@ -6,6 +6,10 @@
 
 namespace {
 
+// The picture's 4:3 shape at its natural size: 640 columns by 480 monitor rows.
+constexpr int fourByThreeWidth = 640;
+constexpr int fourByThreeHeight = 480;
+
 // Smallest whole factor that brings a size up to at least the target (at least 1), so
 // the smooth pass after it only ever shrinks, by less than one source pixel per pixel.
 int wholeScaleFor(int target, int source)
@@ -61,4 +65,20 @@ void windowToScreen(const Viewport& view, int windowX, int windowY, int& screenX
 {
     screenX = mapAxis(windowX, view.x, view.width, screenWidth);
     screenY = mapAxis(windowY, view.y, view.height, screenHeight);
+}
+
+Viewport wholeMultipleViewport(int windowWidth, int windowHeight)
+{
+    const int factor = std::min(windowWidth / fourByThreeWidth, windowHeight / fourByThreeHeight);
+    if (factor < 1) {
+        return fitViewport(windowWidth, windowHeight);
+    }
+    Viewport view{};
+    view.width = fourByThreeWidth * factor;
+    view.height = fourByThreeHeight * factor;
+    view.x = (windowWidth - view.width) / 2;
+    view.y = (windowHeight - view.height) / 2;
+    view.scaleX = wholeScaleFor(view.width, screenWidth);
+    view.scaleY = wholeScaleFor(view.height, screenHeight);
+    return view;
 }

@@ -13,3 +13,6 @@ struct Viewport {
 Viewport fitViewport(int windowWidth, int windowHeight);
 // Maps a window position back to screen pixels, clamped to 0..639 and 0..349.
 void windowToScreen(const Viewport& view, int windowX, int windowY, int& screenX, int& screenY);
+// Places the picture at the largest whole multiple of 640 x 480 that fits, centred; a
+// window smaller than 640 x 480 gets fitViewport's placement.
+Viewport wholeMultipleViewport(int windowWidth, int windowHeight);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/headless/headless.h"
 #include "shell/startup.h"
 
@@ -56,16 +57,32 @@ struct Options {
 // button's press animation, so one click is one press of a widget.
 constexpr uint64_t clickMicros = 50000;
 
+constexpr const char* programName = "roboduel-headless";
+
+enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion };
+
+constexpr OptionSpec toolOptions[] = {
+    {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
+    {optLog, "log", 0, ArgumentKind::required, "FILE", "write the frame log there (default: standard output, '-')"},
+    {optProgram, "program", 0, ArgumentKind::required, "PATH",
+     "pretend the program file is PATH; the game reads Rob.crd beside it"},
+    {optLimit, "limit", 0, ArgumentKind::required, "SECONDS",
+     "virtual time after which Ctrl+Break ends the run (default 3600)"},
+    {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
+    {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
+};
+
 void printUsage(std::FILE* to)
 {
     std::fputs(
         "usage: roboduel-headless SCRIPT [--out DIR] [--log FILE] [--program PATH] [--limit SECONDS]\n"
         "Plays the game on a virtual machine, fed from SCRIPT (one event a line).\n"
-        "  --out DIR       folder for the PNG files named with relative paths (default: .)\n"
-        "  --log FILE      write the frame log there (default: standard output, '-')\n"
-        "  --program PATH  pretend the program file is PATH; the game reads Rob.crd beside it\n"
-        "  --limit SECONDS virtual time after which Ctrl+Break ends the run (default 3600)\n"
-        "  --help          show this text\n"
+        "\n"
+        "Options:\n",
+        to);
+    printOptionTable(to, toolOptions);
+    std::fputs(
+        "\n"
         "Script lines: ANCHOR ACTION, '#' starts a comment.\n"
         "  ANCHOR: @1500ms | @2.5s | @us:N (virtual time) | frame N (after N retraces)\n"
         "  ACTION: key NAME | type TEXT | mouse X Y | press [left|right|middle]\n"
@@ -73,7 +90,8 @@ void printUsage(std::FILE* to)
         "  key NAME: esc enter backspace tab space up down left right home end pgup pgdn\n"
         "            ins del f1..f10, or a single character\n"
         "Exit status: the game's own; 2 for bad options or a malformed script;\n"
-        "4 when the game ended with 0 but a requested PNG was not written.\n",
+        "4 when the game ended with 0 but a requested PNG was not written.\n"
+        "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
 }
 
@@ -377,49 +395,47 @@ bool readScript(const std::string& path, std::vector<Event>& events)
 // Parses the command line; returns a status to exit with, or -1 to go on.
 int parseOptions(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](std::string& into) -> bool {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "roboduel-headless: %s needs a value\n", argv[i]);
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
+    CommandLine line;
+    std::string error = parseCommandLine(toolOptions, argc, argv, line);
+    for (const GivenOption& given : line.options) {
+        if (!error.empty()) {
+            break;
+        }
+        switch (given.spec->id) {
+        case optHelp:
             printUsage(stdout);
             return 0;
-        } else if (arg == "--out") {
-            if (!value(options.outDir)) return statusUsage;
-        } else if (arg == "--log") {
-            if (!value(options.logPath)) return statusUsage;
-        } else if (arg == "--program") {
-            if (!value(options.programPath)) return statusUsage;
-        } else if (arg == "--limit") {
-            std::string seconds;
-            if (!value(seconds)) return statusUsage;
+        case optVersion:
+            printVersion(stdout, programName);
+            return 0;
+        case optOut:
+            options.outDir = given.value;
+            break;
+        case optLog:
+            options.logPath = given.value;
+            break;
+        case optProgram:
+            options.programPath = given.value;
+            break;
+        case optLimit: {
             uint64_t micros = 0;
-            if (!parseDecimalMicros(seconds, 1000000, micros) || micros == 0) {
-                std::fprintf(stderr, "roboduel-headless: --limit needs a positive number of seconds\n");
-                return statusUsage;
+            if (!parseDecimalMicros(given.value, 1000000, micros) || micros == 0) {
+                error = "--limit needs a positive number of seconds, got '" + given.value + "'";
             }
             options.limitMicros = micros;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "roboduel-headless: unknown option %s\n", argv[i]);
-            printUsage(stderr);
-            return statusUsage;
-        } else if (options.script.empty()) {
-            options.script = argv[i];
-        } else {
-            std::fprintf(stderr, "roboduel-headless: only one script, got %s too\n", argv[i]);
-            return statusUsage;
+            break;
+        }
         }
     }
-    if (options.script.empty()) {
-        printUsage(stderr);
-        return statusUsage;
+    if (error.empty() && line.positionals.empty()) {
+        error = "missing the SCRIPT argument";
+    } else if (error.empty() && line.positionals.size() > 1) {
+        error = "only one script, got '" + line.positionals[1] + "' too";
     }
+    if (!error.empty()) {
+        return reportUsageError(stderr, programName, error);
+    }
+    options.script = line.positionals.front();
     return -1;
 }
 

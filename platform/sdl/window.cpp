@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/display.h"
 #include "platform/exepath.h"
 #include "platform/mouse.h"
 #include "platform/present.h"
@@ -41,6 +42,14 @@ struct Display {
 };
 
 Display display = {};
+DisplayOptions displayOptions; // from the command line, read when the window opens
+
+// Where the picture goes in drawable pixels, as the scaling option says.
+Viewport placePicture(int outWidth, int outHeight)
+{
+    return displayOptions.scaling == Scaling::integer ? wholeMultipleViewport(outWidth, outHeight)
+                                                      : fitViewport(outWidth, outHeight);
+}
 
 void failToOpen(const char* what)
 {
@@ -118,7 +127,7 @@ void present()
     int outWidth = 0;
     int outHeight = 0;
     SDL_GetRendererOutputSize(display.renderer, &outWidth, &outHeight);
-    const Viewport view = fitViewport(outWidth, outHeight);
+    const Viewport view = placePicture(outWidth, outHeight);
 
     SDL_Texture* scaled = nullptr;
     if (view.width > 0 && view.height > 0) {
@@ -215,9 +224,15 @@ void startPlatform()
     }
     int width = 0;
     int height = 0;
-    chooseWindowSize(width, height);
+    if (displayOptions.windowWidth > 0 && displayOptions.windowHeight > 0) {
+        width = displayOptions.windowWidth;
+        height = displayOptions.windowHeight;
+    } else {
+        chooseWindowSize(width, height);
+    }
+    const Uint32 fullscreenFlag = displayOptions.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     display.window = SDL_CreateWindow("Robo Duel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreenFlag);
     if (display.window == nullptr) {
         failToOpen("no window");
         SDL_Quit();
@@ -243,6 +258,7 @@ void startPlatform()
         stopPlatform();
         throw ProgramExit{1};
     }
+    display.fullscreen = displayOptions.fullscreen;
     resetInput();
     installSignalHandlers();
     SDL_StartTextInput();
@@ -273,6 +289,11 @@ void stopPlatform()
     SDL_DestroyWindow(display.window);
     SDL_Quit();
     display = Display{};
+}
+
+void setDisplayOptions(const DisplayOptions& options)
+{
+    displayOptions = options;
 }
 
 std::string runningProgramPath()
@@ -344,7 +365,7 @@ void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY)
         x = x * outWidth / windowWidth;
         y = y * outHeight / windowHeight;
     }
-    windowToScreen(fitViewport(outWidth, outHeight), static_cast<int>(x), static_cast<int>(y), screenX, screenY);
+    windowToScreen(placePicture(outWidth, outHeight), static_cast<int>(x), static_cast<int>(y), screenX, screenY);
 }
 
 uint64_t presentCount()

@@ -1,10 +1,21 @@
-// Entry of the windowed game: open the window, run the program, close the window.
+// Entry of the windowed game: read the command line, open the window, run the program,
+// close the window.
 
+#include <cstdio>
+
+#include "platform/display.h"
 #include "platform/system.h"
+#include "shell/game_options.h"
 #include "shell/startup.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    GameOptions options;
+    const int early = readGameOptions(argc, argv, options, stdout, stderr);
+    if (early >= 0) {
+        return early;
+    }
+    setDisplayOptions(options.display);
     try {
         startPlatform();
     } catch (const ProgramExit& exit) {

@@ -170,3 +170,33 @@ TEST(WindowToScreen, CoversEveryPixelInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WholeMultipleViewport, LargestWhole640x480MultipleCentred)
+{
+    const Placement cases[] = {
+        {640, 480, 0, 0, 640, 480, 1, 2},
+        {1279, 959, 319, 239, 640, 480, 1, 2},
+        {1280, 960, 0, 0, 1280, 960, 2, 3},
+        {1920, 1080, 320, 60, 1280, 960, 2, 3},
+        {1920, 1440, 0, 0, 1920, 1440, 3, 5},
+        {3000, 1000, 860, 20, 1280, 960, 2, 3},
+        {700, 2000, 30, 760, 640, 480, 1, 2},
+        // Below one whole multiple: placed as the smooth fit does.
+        {320, 240, 0, 0, 320, 240, 1, 1},
+        {639, 2000, 0, 760, 639, 479, 1, 2},
+    };
+    for (const Placement& c : cases) {
+        const Viewport v = wholeMultipleViewport(c.windowW, c.windowH);
+        SCOPED_TRACE(testing::Message() << c.windowW << " x " << c.windowH);
+        EXPECT_EQ(v.width, c.width);
+        EXPECT_EQ(v.height, c.height);
+        EXPECT_EQ(v.x, c.x);
+        EXPECT_EQ(v.y, c.y);
+        EXPECT_EQ(v.scaleX, c.scaleX);
+        EXPECT_EQ(v.scaleY, c.scaleY);
+    }
+}
+
+} // namespace

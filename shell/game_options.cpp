@@ -1,0 +1,92 @@
+#include "shell/game_options.h"
+
+#include <iterator>
+#include <string>
+
+#include "cli/command_line.h"
+
+namespace {
+
+constexpr const char* programName = "roboduel";
+
+// Bounds of a window side given with --window, in pixels.
+constexpr int minWindowSide = 100;
+constexpr int maxWindowSide = 16384;
+
+enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale };
+
+// New options go here, and their effect in readGameOptions below.
+constexpr OptionSpec gameOptions[] = {
+    {optFullscreen, "fullscreen", 0, ArgumentKind::none, nullptr, "start on the whole screen (F11 switches back)"},
+    {optWindow, "window", 0, ArgumentKind::required, "WIDTHxHEIGHT", "open a window of this size in pixels"},
+    {optScale, "scale", 0, ArgumentKind::required, "integer|smooth",
+     "picture size: whole multiples only, or filling the window (default)"},
+    {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
+    {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
+};
+
+constexpr const char* scaleWords[] = {"integer", "smooth"};
+
+void printHelp(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: %s [OPTION]...\n"
+                 "Two robots fight on a floor square among the stars, steered from one keyboard\n"
+                 "or by the computer. A menu driven by the mouse sets up each match.\n"
+                 "\n"
+                 "Options:\n",
+                 programName);
+    printOptionTable(to, gameOptions);
+    std::fputs("\n"
+               "Keys in a match (player 1 / player 2):\n"
+               "  punch, guard high, punch       e r t / 7 8 9\n"
+               "  kick, guard middle, kick       d f g / 4 5 6\n"
+               "  low kick, guard low, low kick  c v b / 1 2 3\n"
+               "  walk away, walk towards        z x   / . 0\n"
+               "  + - zoom, * turn the camera, h help, Escape ends the match,\n"
+               "  F11 or Alt+Enter switches between window and full screen.\n"
+               "\n"
+               "More in the manual page roboduel(6) and in the README.\n",
+               to);
+}
+
+} // namespace
+
+int readGameOptions(int argc, const char* const* argv, GameOptions& options, std::FILE* out, std::FILE* err)
+{
+    CommandLine line;
+    std::string error = parseCommandLine(gameOptions, argc, argv, line);
+    if (error.empty() && !line.positionals.empty()) {
+        error = "unexpected argument '" + line.positionals.front() + "'";
+    }
+    for (const GivenOption& given : line.options) {
+        if (!error.empty()) {
+            break;
+        }
+        switch (given.spec->id) {
+        case optHelp:
+            printHelp(out);
+            return 0;
+        case optVersion:
+            printVersion(out, programName);
+            return 0;
+        case optFullscreen:
+            options.display.fullscreen = true;
+            break;
+        case optWindow:
+            error = readSize(given, minWindowSide, maxWindowSide, options.display.windowWidth,
+                             options.display.windowHeight);
+            break;
+        case optScale: {
+            int choice = 0;
+            error = readChoice(given, scaleWords, choice);
+            options.display.scaling = choice == 0 ? Scaling::integer : Scaling::smooth;
+            break;
+        }
+        }
+    }
+    if (!error.empty()) {
+        return reportUsageError(err, programName, error);
+    }
+    return -1;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The windowed game's command line: its option table and what the options set.
+
+#include <cstdio>
+
+#include "platform/display.h"
+
+// Everything the game's command line can set; the defaults are the plain game.
+struct GameOptions {
+    DisplayOptions display; // how the window opens and scales
+};
+
+// Reads the game's command line into `options`. Prints --help and --version to `out`
+// and errors to `err`. Returns -1 to go on and play, else the status to exit with.
+int readGameOptions(int argc, const char* const* argv, GameOptions& options, std::FILE* out, std::FILE* err);

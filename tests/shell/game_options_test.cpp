@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "shell/game_options.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    GameOptions options;
+    std::string out, err;
+};
+
+std::string drain(std::FILE* f)
+{
+    std::rewind(f);
+    std::string text(65536, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}
+
+Outcome run(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "roboduel");
+    Outcome o{};
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    o.status = readGameOptions(static_cast<int>(args.size()), args.data(), o.options, out, err);
+    o.out = drain(out);
+    o.err = drain(err);
+    return o;
+}
+
+TEST(GameOptions, NoOptionsIsThePlainGame)
+{
+    const Outcome o = run({});
+    EXPECT_EQ(o.status, -1);
+    EXPECT_FALSE(o.options.display.fullscreen);
+    EXPECT_EQ(o.options.display.windowWidth, 0);
+    EXPECT_EQ(o.options.display.windowHeight, 0);
+    EXPECT_EQ(o.options.display.scaling, Scaling::smooth);
+    EXPECT_EQ(o.out + o.err, "");
+}
+
+TEST(GameOptions, WindowOptionsSetTheDisplay)
+{
+    const Outcome o = run({"--fullscreen", "--window", "800x600", "--scale=integer"});
+    ASSERT_EQ(o.status, -1) << o.err;
+    EXPECT_TRUE(o.options.display.fullscreen);
+    EXPECT_EQ(o.options.display.windowWidth, 800);
+    EXPECT_EQ(o.options.display.windowHeight, 600);
+    EXPECT_EQ(o.options.display.scaling, Scaling::integer);
+
+    const Outcome last = run({"--scale", "integer", "--scale", "smooth", "--window=100x16384"});
+    ASSERT_EQ(last.status, -1) << last.err;
+    EXPECT_EQ(last.options.display.scaling, Scaling::smooth);
+    EXPECT_EQ(last.options.display.windowWidth, 100);
+    EXPECT_EQ(last.options.display.windowHeight, 16384);
+}
+
+TEST(GameOptions, BadCommandLinesGiveOneLineTheHintAndStatus2)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--fullscreen=1"}, "option '--fullscreen' takes no value"},
+        {{"--window"}, "option '--window' needs a value (WIDTHxHEIGHT)"},
+        {{"--window", "800"}, "--window needs WIDTHxHEIGHT, each from 100 to 16384, got '800'"},
+        {{"--window", "99x600"}, "--window needs WIDTHxHEIGHT, each from 100 to 16384, got '99x600'"},
+        {{"--window=800x0"}, "--window needs WIDTHxHEIGHT, each from 100 to 16384, got '800x0'"},
+        {{"--scale", "nearest"}, "--scale needs 'integer' or 'smooth', got 'nearest'"},
+        {{"--scale="}, "--scale needs 'integer' or 'smooth', got ''"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--", "--help"}, "unexpected argument '--help'"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, usageStatus) << c.message;
+        EXPECT_EQ(o.err, std::string("roboduel: ") + c.message + "\nTry 'roboduel --help' for more information.\n");
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST(GameOptions, HelpAndVersionPrintAndEndWith0)
+{
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome o = run({"--window=800x600", help});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out.rfind("usage: roboduel [OPTION]...\n", 0), 0u) << o.out;
+        for (const char* part : {"--fullscreen", "--window WIDTHxHEIGHT", "--scale integer|smooth", "--version",
+                                 "e r t / 7 8 9", "roboduel(6)"}) {
+            EXPECT_NE(o.out.find(part), std::string::npos) << part;
+        }
+    }
+    const Outcome v = run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, std::string("roboduel ") + programVersion() + "\n");
+}
+
+} // namespace
