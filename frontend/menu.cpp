@@ -4,6 +4,7 @@
 #include "frontend/menu.h"
 
 #include "frontend/help.h"
+#include "platform/gamepad.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -66,6 +67,8 @@ bool runMenu(MatchSettings& settings) {
     showPage(0);
     drawMenu();
     lastKey = 0;
+    // A pad's Start clicks the middle of "Play".
+    setPadMenu((playButton.left + playButton.right) / 2, (playButton.top + playButton.bottom) / 2);
     showMouse();
 
     do {

@@ -34,6 +34,14 @@ int mapAxis(int windowPos, int origin, int extent, int size)
     return static_cast<int>(v);
 }
 
+// One axis of the way there: the first window pixel of a screen pixel's span, moved to
+// the span's middle, floor(origin + (2 pos + 1) x extent / (2 size)).
+int unmapAxis(int pos, int origin, int extent, int size)
+{
+    const long long num = (2LL * pos + 1) * extent;
+    return origin + static_cast<int>(num / (2LL * size));
+}
+
 } // namespace
 
 Viewport fitViewport(int windowWidth, int windowHeight)
@@ -81,4 +89,10 @@ Viewport wholeMultipleViewport(int windowWidth, int windowHeight)
     view.scaleX = wholeScaleFor(view.width, screenWidth);
     view.scaleY = wholeScaleFor(view.height, screenHeight);
     return view;
+}
+
+void screenToWindow(const Viewport& view, int screenX, int screenY, int& windowX, int& windowY)
+{
+    windowX = unmapAxis(std::clamp(screenX, 0, screenWidth - 1), view.x, view.width, screenWidth);
+    windowY = unmapAxis(std::clamp(screenY, 0, screenHeight - 1), view.y, view.height, screenHeight);
 }

@@ -16,3 +16,6 @@ void windowToScreen(const Viewport& view, int windowX, int windowY, int& screenX
 // Places the picture at the largest whole multiple of 640 x 480 that fits, centred; a
 // window smaller than 640 x 480 gets fitViewport's placement.
 Viewport wholeMultipleViewport(int windowWidth, int windowHeight);
+// Maps screen pixels to the window pixel whose centre maps back to them (for a picture
+// at least as large as the screen).
+void screenToWindow(const Viewport& view, int screenX, int screenY, int& windowX, int& windowY);

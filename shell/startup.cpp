@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 
 #include "platform/console.h"
+#include "platform/gamepad.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/system.h"
@@ -98,6 +99,7 @@ int runProgram()
 
         while (runMenu(game.settings)) {
             prepareMatch();
+            setPadPlayers(!game.robot1.computerPlayed, !game.robot2.computerPlayed);
             runMatch(game.robot1, game.robot2, game.floor, game.stars);
         }
         closeGraphics();

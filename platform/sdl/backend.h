@@ -86,3 +86,22 @@ uint32_t textScreenVersion();
 void renderTextScreen(uint32_t* pixels, int pitchPixels);
 // Empties the text screen and puts the cursor top left.
 void clearTextScreen();
+
+// Starts the game controller layer with no pads followed yet (pads already plugged in
+// are reported as connecting at the next pump).
+void startPads();
+// Closes every pad and the game controller layer.
+void stopPads();
+// Handles the game controller events waiting and moves the pointer by the sticks in the
+// menu; true when a pad was pressed, released or moved.
+bool pumpPads();
+// The player a pad (by its joystick instance id) steers: 1, 2, or 0 for none.
+int padPlayerOf(int padId);
+// The pointer's position in screen pixels.
+void pointerOnScreen(int& screenX, int& screenY);
+// Puts the pointer (and the system's pointer) on a screen pixel.
+void movePointerTo(int screenX, int screenY);
+// A left-button press that shows in readMouse for the shortest press time.
+void clickPointer();
+// Holds or releases the left button for a pad; a new hold shows at least as a click.
+void holdPointerButton(bool held);

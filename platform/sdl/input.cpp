@@ -29,11 +29,12 @@ constexpr uint64_t shortestPressMicros = 50000;
 struct Pointer {
     int windowX, windowY;
     int held;
+    bool padHeld;          // the left button held on a pad
     int recentPresses;
     uint64_t recentUntil;
     MouseState lastRead;
 };
-Pointer pointer = {0, 0, 0, 0, 0, {0, 0, 0}};
+Pointer pointer = {0, 0, 0, false, 0, 0, {0, 0, 0}};
 
 int showLevel = -1;
 
@@ -152,7 +153,7 @@ void resetInput()
 {
     signalled = 0;
     closeRequested = false;
-    pointer = Pointer{0, 0, 0, 0, 0, {0, 0, 0}};
+    pointer = Pointer{0, 0, 0, false, 0, 0, {0, 0, 0}};
     showLevel = -1;
     clearKeyBuffer(keyBuffer);
 }
@@ -195,8 +196,8 @@ bool pumpEvents()
     if (!windowOpen()) {
         return false;
     }
-    bool input = false;
     SDL_PumpEvents();
+    bool input = pumpPads();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (e.type) {
@@ -290,7 +291,7 @@ MouseState currentMouse()
     if (pointer.recentPresses != 0 && elapsedMicros() >= pointer.recentUntil) {
         pointer.recentPresses = 0;
     }
-    state.buttons = static_cast<int16_t>(pointer.held | pointer.recentPresses);
+    state.buttons = static_cast<int16_t>(pointer.held | (pointer.padHeld ? 1 : 0) | pointer.recentPresses);
     return state;
 }
 
@@ -340,4 +341,23 @@ void hideMouse()
 int mouseShowLevel()
 {
     return showLevel;
+}
+
+void pointerOnScreen(int& screenX, int& screenY)
+{
+    pointerToScreen(pointer.windowX, pointer.windowY, screenX, screenY);
+}
+
+void clickPointer()
+{
+    pointer.recentPresses |= 1;
+    pointer.recentUntil = elapsedMicros() + shortestPressMicros;
+}
+
+void holdPointerButton(bool held)
+{
+    if (held && !pointer.padHeld) {
+        clickPointer();
+    }
+    pointer.padHeld = held;
 }

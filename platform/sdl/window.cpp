@@ -260,6 +260,7 @@ void startPlatform()
     }
     display.fullscreen = displayOptions.fullscreen;
     resetInput();
+    startPads();
     installSignalHandlers();
     SDL_StartTextInput();
     showPointer(mouseShowLevel() == 0);
@@ -274,6 +275,7 @@ void stopPlatform()
         return;
     }
     SDL_StopTextInput();
+    stopPads();
     if (display.scaled != nullptr) {
         SDL_DestroyTexture(display.scaled);
     }
@@ -376,4 +378,27 @@ uint64_t presentCount()
 uint64_t presentMicrosTotal()
 {
     return display.presentMicros;
+}
+
+void movePointerTo(int screenX, int screenY)
+{
+    if (display.window == nullptr) {
+        return;
+    }
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int outWidth = 0;
+    int outHeight = 0;
+    SDL_GetWindowSize(display.window, &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(display.renderer, &outWidth, &outHeight);
+    int x = 0;
+    int y = 0;
+    screenToWindow(fitViewport(outWidth, outHeight), screenX, screenY, x, y);
+    // Drawable pixels back to window coordinates (they differ on high-density displays).
+    if (outWidth > 0 && outHeight > 0) {
+        x = static_cast<int>(static_cast<long long>(x) * windowWidth / outWidth);
+        y = static_cast<int>(static_cast<long long>(y) * windowHeight / outHeight);
+    }
+    setPointer(x, y);
+    SDL_WarpMouseInWindow(display.window, x, y);
 }

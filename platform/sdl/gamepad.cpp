@@ -1,0 +1,209 @@
+// Gamepads for the window backend: game controllers opened as they connect, their
+// buttons and sticks fed through the pad state, which turns them into keys in the key
+// buffer and, in the menu, into the pointer and its left button.
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/gamepad.h"
+#include "platform/graphics.h"
+#include "platform/keybuffer.h"
+#include "platform/padstate.h"
+#include "platform/sdl/backend.h"
+
+namespace {
+
+// The pads' state and the controllers open for it, by place.
+struct OpenPads {
+    Pads state;
+    SDL_GameController* controllers[maxPads];
+    SDL_JoystickID ids[maxPads];
+    bool started; // the game controller layer is running
+};
+
+OpenPads opened = {};
+
+bool controlOfButton(int button, PadControl& control)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: control = padA; return true;
+    case SDL_CONTROLLER_BUTTON_B: control = padB; return true;
+    case SDL_CONTROLLER_BUTTON_X: control = padX; return true;
+    case SDL_CONTROLLER_BUTTON_Y: control = padY; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: control = padBack; return true;
+    case SDL_CONTROLLER_BUTTON_GUIDE: control = padGuide; return true;
+    case SDL_CONTROLLER_BUTTON_START: control = padStart; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: control = padLeftStickPress; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: control = padRightStickPress; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: control = padLeftShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: control = padRightShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: control = padUp; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: control = padDown; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: control = padLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: control = padRight; return true;
+    default: return false;
+    }
+}
+
+bool padAxisOf(int axis, PadAxis& padAxisOut)
+{
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: padAxisOut = padLeftX; return true;
+    case SDL_CONTROLLER_AXIS_LEFTY: padAxisOut = padLeftY; return true;
+    case SDL_CONTROLLER_AXIS_RIGHTX: padAxisOut = padRightX; return true;
+    case SDL_CONTROLLER_AXIS_RIGHTY: padAxisOut = padRightY; return true;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: padAxisOut = padLeftTriggerAxis; return true;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: padAxisOut = padRightTriggerAxis; return true;
+    default: return false;
+    }
+}
+
+int placeOf(SDL_JoystickID id)
+{
+    for (int i = 0; i < maxPads; ++i) {
+        if (opened.controllers[i] != nullptr && opened.ids[i] == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void openController(int deviceIndex)
+{
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || placeOf(id) >= 0) {
+        return;
+    }
+    int place = 0;
+    while (place < maxPads && opened.controllers[place] != nullptr) {
+        ++place;
+    }
+    if (place == maxPads) {
+        return;
+    }
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) {
+        return;
+    }
+    if (!connectPad(opened.state, id)) {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    opened.controllers[place] = controller;
+    opened.ids[place] = id;
+}
+
+void closeController(SDL_JoystickID id)
+{
+    const int place = placeOf(id);
+    if (place < 0) {
+        return;
+    }
+    disconnectPad(opened.state, id);
+    SDL_GameControllerClose(opened.controllers[place]);
+    opened.controllers[place] = nullptr;
+}
+
+void apply(const PadAction& action)
+{
+    if (action.key != 0) {
+        pushKey(keyBuffer, action.key);
+    }
+    if (action.clickStart) {
+        movePointerTo(opened.state.startX, opened.state.startY);
+        clickPointer();
+    }
+}
+
+// Handles one game controller event; true when it was a press, a release or a move.
+bool handle(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        openController(e.cdevice.which);
+        return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        closeController(e.cdevice.which);
+        return false;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        PadControl control = padControlCount;
+        if (controlOfButton(e.cbutton.button, control)) {
+            apply(padButton(opened.state, e.cbutton.which, control, e.type == SDL_CONTROLLERBUTTONDOWN));
+        }
+        return true;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        PadAxis axis = padAxisCount;
+        if (padAxisOf(e.caxis.axis, axis)) {
+            apply(padAxis(opened.state, e.caxis.which, axis, e.caxis.value));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void startPads()
+{
+    resetPads(opened.state);
+    // Without pads the game is played with the keyboard and the mouse as ever.
+    opened.started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void stopPads()
+{
+    if (!opened.started) {
+        return;
+    }
+    for (int i = 0; i < maxPads; ++i) {
+        if (opened.controllers[i] != nullptr) {
+            SDL_GameControllerClose(opened.controllers[i]);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    opened = OpenPads{};
+}
+
+bool pumpPads()
+{
+    if (!opened.started) {
+        return false;
+    }
+    bool input = false;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) == 1) {
+        input = handle(e) || input;
+    }
+    holdPointerButton(padPointerHeld(opened.state));
+    int dx = 0;
+    int dy = 0;
+    padPointerStep(opened.state, elapsedMicros(), dx, dy);
+    if (dx != 0 || dy != 0) {
+        int x = 0;
+        int y = 0;
+        pointerOnScreen(x, y);
+        movePointerTo(std::clamp(x + dx, 0, screenWidth - 1), std::clamp(y + dy, 0, screenHeight - 1));
+        input = true;
+    }
+    return input;
+}
+
+int padPlayerOf(int padId)
+{
+    return padPlayer(opened.state, padId);
+}
+
+void setPadMenu(int startX, int startY)
+{
+    setPadMenuMode(opened.state, startX, startY);
+}
+
+void setPadPlayers(bool human1, bool human2)
+{
+    setPadMatchMode(opened.state, human1, human2);
+}
