@@ -393,7 +393,7 @@ void movePointerTo(int screenX, int screenY)
     SDL_GetRendererOutputSize(display.renderer, &outWidth, &outHeight);
     int x = 0;
     int y = 0;
-    screenToWindow(fitViewport(outWidth, outHeight), screenX, screenY, x, y);
+    screenToWindow(placePicture(outWidth, outHeight), screenX, screenY, x, y);
     // Drawable pixels back to window coordinates (they differ on high-density displays).
     if (outWidth > 0 && outHeight > 0) {
         x = static_cast<int>(static_cast<long long>(x) * windowWidth / outWidth);

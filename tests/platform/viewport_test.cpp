@@ -201,23 +201,26 @@ TEST(WholeMultipleViewport, LargestWhole640x480MultipleCentred)
 
 } // namespace
 
-// A screen pixel sent to the window and read back is the same pixel, for every pixel of
-// pictures at least as large as the screen, including uneven scales and bars.
+// A screen pixel sent to the window and read back is the same pixel, for every column
+// and row of pictures at least as large as the screen, smooth or whole-multiple, with
+// uneven scales and bars.
 TEST(ScreenToWindow, ComesBackToTheSamePixel)
 {
     const std::pair<int, int> windows[] = {{640, 480}, {1280, 960}, {1920, 1080}, {1003, 700}, {641, 1001}};
     for (const auto& [w, h] : windows) {
-        const Viewport v = fitViewport(w, h);
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        // The axes map independently: every column along one row, every row down one column.
-        for (int i = 0; i < 640; ++i) {
-            const int sx = i;
-            const int sy = i % 350;
-            int wx = 0, wy = 0, bx = 0, by = 0;
-            screenToWindow(v, sx, sy, wx, wy);
-            windowToScreen(v, wx, wy, bx, by);
-            ASSERT_EQ(bx, sx);
-            ASSERT_EQ(by, sy);
+        for (bool whole : {false, true}) {
+            const Viewport v = whole ? wholeMultipleViewport(w, h) : fitViewport(w, h);
+            SCOPED_TRACE(testing::Message() << w << " x " << h << (whole ? " whole multiple" : " smooth"));
+            // The axes map independently: every column along one row, every row down one column.
+            for (int i = 0; i < 640; ++i) {
+                const int sx = i;
+                const int sy = i % 350;
+                int wx = 0, wy = 0, bx = 0, by = 0;
+                screenToWindow(v, sx, sy, wx, wy);
+                windowToScreen(v, wx, wy, bx, by);
+                ASSERT_EQ(bx, sx);
+                ASSERT_EQ(by, sy);
+            }
         }
     }
 }
