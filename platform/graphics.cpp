@@ -1,7 +1,9 @@
 #include "platform/graphics.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/screen.h"
 
@@ -37,11 +39,6 @@ int64_t floorDiv(int64_t a, int64_t b)
     return q;
 }
 
-int64_t ceilDiv(int64_t a, int64_t b)
-{
-    return -floorDiv(-a, b);
-}
-
 int64_t clamp64(int64_t v, int64_t lo, int64_t hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -74,6 +71,36 @@ void setPixel(Brush& brush, int x, int y)
     p = brush.colour;
 }
 
+// Whether any of n pixels from p differs from a colour.
+bool spanDiffers(const uint8_t* p, size_t n, uint8_t colour)
+{
+    size_t i = 0;
+    while (i < n && p[i] == colour) {
+        ++i;
+    }
+    return i < n;
+}
+
+// Sets n >= 1 pixels from p to a colour; the short spans of a frame's polygons are stored
+// as two overlapping words instead of through a call.
+void storeSpan(uint8_t* p, size_t n, uint8_t colour)
+{
+    const uint64_t word = 0x0101010101010101ull * colour;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, &word, 8);
+        std::memcpy(p + n - 8, &word, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + n - 4, &word, 4);
+    } else if (n < 4) {
+        p[0] = colour;
+        p[n / 2] = colour;
+        p[n - 1] = colour;
+    } else {
+        std::memset(p, colour, n);
+    }
+}
+
 // Fills pixels x1..x2 of row y (already known to be on screen), clipping x.
 void fillSpan(Brush& brush, int y, int64_t x1, int64_t x2)
 {
@@ -85,10 +112,10 @@ void fillSpan(Brush& brush, int y, int64_t x1, int64_t x2)
     uint8_t* span = (*brush.page)[y] + lo;
     const size_t length = static_cast<size_t>(hi - lo + 1);
     // Only look for a change until one is found; after that the span is simply stored.
-    for (size_t i = 0; !brush.changed && i < length; ++i) {
-        brush.changed = span[i] != brush.colour;
+    if (!brush.changed) {
+        brush.changed = spanDiffers(span, length, brush.colour);
     }
-    std::memset(span, brush.colour, length);
+    storeSpan(span, length, brush.colour);
 }
 
 // Fills the rectangle x1..x2, y1..y2 (x1 <= x2, y1 <= y2), clipped.
@@ -102,6 +129,67 @@ void fillRect(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
     for (int y = top; y <= bottom; ++y) {
         fillSpan(brush, y, x1, x2);
     }
+}
+
+// Sets count + 1 pixels from p on, one major step apart, moving one minor step whenever the
+// remainder r (0 <= r < twoDa) passes twoDa; the minor direction is down (towards larger
+// addresses) or up. Returns the OR of every old pixel XOR the colour, so nonzero means a change.
+template <bool minorUp>
+unsigned stepLine(uint8_t* p, int count, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t r, int64_t twoDa,
+                  int64_t twoAbsDb, uint8_t colour)
+{
+    unsigned diff = 0;
+    for (int i = 0;; ++i) {
+        diff |= static_cast<unsigned>(*p ^ colour);
+        *p = colour;
+        if (i == count) {
+            break;
+        }
+        p += majorStep;
+        if constexpr (minorUp) {
+            r -= twoAbsDb;
+            if (r < 0) {
+                r += twoDa;
+                p -= minorStep;
+            }
+        } else {
+            r += twoAbsDb;
+            if (r >= twoDa) {
+                r -= twoDa;
+                p += minorStep;
+            }
+        }
+    }
+    return diff;
+}
+
+// A line with both end points on screen, from the end with the smaller major coordinate:
+// every step is on screen, so the walk needs no clipping and starts with remainder da.
+void lineOnScreen(Brush& brush, int x1, int y1, int x2, int y2)
+{
+    const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xMajor = dx >= dy;
+    if (xMajor ? x1 > x2 : y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    uint8_t* p = &(*brush.page)[y1][x1];
+    const uint8_t colour = brush.colour;
+    if (dy == 0) {
+        // A row of the page: one span.
+        fillSpan(brush, y1, x1, x2);
+        return;
+    }
+    const int da = xMajor ? dx : dy;
+    const int db = xMajor ? y2 - y1 : x2 - x1;
+    const ptrdiff_t majorStep = xMajor ? 1 : screenWidth;
+    const ptrdiff_t minorStep = xMajor ? screenWidth : 1;
+    const int64_t twoDa = int64_t{2} * da;
+    const int64_t twoAbsDb = int64_t{2} * (db < 0 ? -db : db);
+    const unsigned diff = db < 0 ? stepLine<true>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour)
+                                 : stepLine<false>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+    brush.changed = brush.changed || diff != 0;
 }
 
 // Steps along the major axis from (a1, b1) to (a2, b2), a1 <= a2, |b2 - b1| <= a2 - a1,
@@ -151,29 +239,52 @@ void walkLine(int64_t a1, int64_t b1, int64_t a2, int64_t b2, int64_t limitA, in
     }
 }
 
-void lineTo(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+// A line with an end point off screen (or anywhere in the coordinate range): exact
+// arithmetic from the first visible step on, each step checked against the screen.
+void lineClipped(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 {
     const int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    uint8_t* base = &(*brush.page)[0][0];
+    const uint8_t colour = brush.colour;
+    unsigned diff = 0;
+    auto plotXY = [&](int64_t x, int64_t y) {
+        uint8_t& p = base[y * screenWidth + x];
+        diff |= static_cast<unsigned>(p ^ colour);
+        p = colour;
+    };
+    if (dx >= dy) {
+        auto plot = [&](int64_t x, int64_t y) { plotXY(x, y); };
+        if (x1 > x2) {
+            walkLine(x2, y2, x1, y1, maxX, maxY, plot);
+        } else {
+            walkLine(x1, y1, x2, y2, maxX, maxY, plot);
+        }
+    } else {
+        auto plot = [&](int64_t y, int64_t x) { plotXY(x, y); };
+        if (y1 > y2) {
+            walkLine(y2, x2, y1, x1, maxY, maxX, plot);
+        } else {
+            walkLine(y1, x1, y2, x2, maxY, maxX, plot);
+        }
+    }
+    brush.changed = brush.changed || diff != 0;
+}
+
+bool onScreen(int64_t x, int64_t y)
+{
+    return x >= 0 && x <= maxX && y >= 0 && y <= maxY;
+}
+
+void lineTo(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+{
     if ((x1 < 0 && x2 < 0) || (x1 > maxX && x2 > maxX) || (y1 < 0 && y2 < 0) || (y1 > maxY && y2 > maxY)) {
         return;
     }
-    if (dx >= dy) {
-        if (x1 > x2) {
-            walkLine(x2, y2, x1, y1, maxX, maxY,
-                     [&](int64_t x, int64_t y) { setPixel(brush, static_cast<int>(x), static_cast<int>(y)); });
-        } else {
-            walkLine(x1, y1, x2, y2, maxX, maxY,
-                     [&](int64_t x, int64_t y) { setPixel(brush, static_cast<int>(x), static_cast<int>(y)); });
-        }
+    if (onScreen(x1, y1) && onScreen(x2, y2)) {
+        lineOnScreen(brush, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
     } else {
-        if (y1 > y2) {
-            walkLine(y2, x2, y1, x1, maxY, maxX,
-                     [&](int64_t y, int64_t x) { setPixel(brush, static_cast<int>(x), static_cast<int>(y)); });
-        } else {
-            walkLine(y1, x1, y2, x2, maxY, maxX,
-                     [&](int64_t y, int64_t x) { setPixel(brush, static_cast<int>(x), static_cast<int>(y)); });
-        }
+        lineClipped(brush, x1, y1, x2, y2);
     }
 }
 
@@ -212,12 +323,14 @@ void clearPage()
 {
     static const uint8_t blackRow[screenWidth] = {};
     Page& page = screen.pages[screen.activePage];
-    bool dirty = false;
-    for (int y = 0; y < screenHeight && !dirty; ++y) {
-        dirty = std::memcmp(page[y], blackRow, sizeof blackRow) != 0;
+    // Rows above the first non-black one are black already: clear from there on, so the
+    // page is read and written at most once in all.
+    int y = 0;
+    while (y < screenHeight && std::memcmp(page[y], blackRow, sizeof blackRow) == 0) {
+        ++y;
     }
-    if (dirty) {
-        std::memset(page, 0, sizeof(Page));
+    if (y < screenHeight) {
+        std::memset(page[y], 0, static_cast<size_t>(screenHeight - y) * screenWidth);
         ++screen.pageVersion[screen.activePage];
     }
 }
@@ -304,6 +417,35 @@ void drawBox3D(int x1, int y1, int x2, int y2, int depth, bool top)
     finish(pen);
 }
 
+namespace {
+
+// One polygon edge walked row by row: on each row it crosses, the first pixel at or right
+// of the crossing is ceil(num / den), kept as num = q den + r with 0 <= r < den so that a
+// row costs additions only.
+struct EdgeWalk {
+    int64_t firstRow; // first row the edge counts for (ya, clipped to the screen)
+    int64_t lastRow;  // last row it counts for (yb - 1, clipped)
+    int64_t q;        // floor(num / den) on the current row
+    int64_t r;        // num - q den, 0 <= r < den
+    int64_t dq;       // floor(dx / den): the change of q per row
+    int64_t dr;       // dx - dq den, 0 <= dr < den
+    int64_t den;      // yb - ya > 0
+};
+
+// The edge's first pixel on the current row; moves the edge on to the next row.
+int64_t nextEdgeStart(EdgeWalk& e)
+{
+    const int64_t start = e.q + (e.r != 0 ? 1 : 0);
+    // Without a branch: the carry is as likely as not, so a jump would often be mispredicted.
+    const int64_t r = e.r + e.dr;
+    const int64_t carry = r >= e.den ? 1 : 0;
+    e.q += e.dq + carry;
+    e.r = r - (carry != 0 ? e.den : 0);
+    return start;
+}
+
+} // namespace
+
 void fillPolygon(const ScreenPoint points[4])
 {
     int64_t top = points[0].y;
@@ -316,34 +458,87 @@ void fillPolygon(const ScreenPoint points[4])
     // Rows top..bottom - 1: the bottom vertex row belongs to no edge's half-open range.
     const int64_t firstRow = top > 0 ? top : 0;
     const int64_t lastRow = bottom - 1 < maxY ? bottom - 1 : maxY;
-    for (int64_t y = firstRow; y <= lastRow; ++y) {
-        int64_t starts[4];
-        int found = 0;
-        for (int i = 0; i < 4; ++i) {
-            const ScreenPoint& p = points[i];
-            const ScreenPoint& q = points[(i + 1) % 4];
-            if (p.y == q.y) {
-                continue;
-            }
-            const ScreenPoint& a = p.y < q.y ? p : q; // upper end
-            const ScreenPoint& b = p.y < q.y ? q : p; // lower end
-            if (y < a.y || y >= b.y) {
-                continue;
-            }
-            // The edge crosses row y at x = num / den; the first pixel at or right of it is
-            // ceil(num / den).
-            const int64_t den = static_cast<int64_t>(b.y) - a.y;
-            const int64_t num = static_cast<int64_t>(a.x) * den + (y - a.y) * (static_cast<int64_t>(b.x) - a.x);
-            const int64_t start = ceilDiv(num, den);
-            int j = found++;
-            while (j > 0 && starts[j - 1] > start) {
-                starts[j] = starts[j - 1];
-                --j;
-            }
-            starts[j] = start;
+    EdgeWalk edges[4];
+    int edgeCount = 0;
+    for (int i = 0; i < 4; ++i) {
+        const ScreenPoint& p = points[i];
+        const ScreenPoint& q = points[(i + 1) % 4];
+        if (p.y == q.y) {
+            continue;
         }
-        for (int k = 0; k + 1 < found; k += 2) {
-            fillSpan(fill, static_cast<int>(y), starts[k], starts[k + 1] - 1);
+        const ScreenPoint& a = p.y < q.y ? p : q; // upper end
+        const ScreenPoint& b = p.y < q.y ? q : p; // lower end
+        EdgeWalk& e = edges[edgeCount];
+        e.firstRow = a.y > firstRow ? a.y : firstRow;
+        e.lastRow = b.y - 1 < lastRow ? b.y - 1 : lastRow;
+        if (e.firstRow > e.lastRow) {
+            continue;
+        }
+        e.den = static_cast<int64_t>(b.y) - a.y;
+        const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+        const int64_t num = static_cast<int64_t>(a.x) * e.den + (e.firstRow - a.y) * dx;
+        e.q = floorDiv(num, e.den);
+        e.r = num - e.q * e.den;
+        e.dq = floorDiv(dx, e.den);
+        e.dr = dx - e.dq * e.den;
+        ++edgeCount;
+    }
+    // Rows come in bands between vertex rows, in which the same edges count; a band of two
+    // edges (every band of a convex polygon) needs no sorting, only the smaller start first.
+    int64_t y = firstRow;
+    while (y <= lastRow) {
+        EdgeWalk* active[4];
+        int activeCount = 0;
+        int64_t bandEnd = lastRow;
+        for (int k = 0; k < edgeCount; ++k) {
+            EdgeWalk& e = edges[k];
+            if (y >= e.firstRow && y <= e.lastRow) {
+                active[activeCount++] = &e;
+                bandEnd = e.lastRow < bandEnd ? e.lastRow : bandEnd;
+            } else if (e.firstRow > y && e.firstRow - 1 < bandEnd) {
+                bandEnd = e.firstRow - 1;
+            }
+        }
+        if (activeCount == 2) {
+            // Copies, so that the page stores cannot be taken to change them.
+            EdgeWalk e0 = *active[0];
+            EdgeWalk e1 = *active[1];
+            const uint8_t colour = fill.colour;
+            bool changed = fill.changed;
+            uint8_t* row = (*fill.page)[y];
+            for (; y <= bandEnd; ++y, row += screenWidth) {
+                const int64_t s0 = nextEdgeStart(e0);
+                const int64_t s1 = nextEdgeStart(e1);
+                // Pixels lo..hi - 1, clipped to the row.
+                int64_t lo = s0 < s1 ? s0 : s1;
+                int64_t hi = s0 < s1 ? s1 : s0;
+                lo = lo < 0 ? 0 : lo;
+                hi = hi > screenWidth ? screenWidth : hi;
+                if (lo < hi) {
+                    const size_t n = static_cast<size_t>(hi - lo);
+                    changed = changed || spanDiffers(row + lo, n, colour);
+                    storeSpan(row + lo, n, colour);
+                }
+            }
+            fill.changed = changed;
+            *active[0] = e0;
+            *active[1] = e1;
+            continue;
+        }
+        for (; y <= bandEnd; ++y) {
+            int64_t starts[4];
+            for (int k = 0; k < activeCount; ++k) {
+                const int64_t start = nextEdgeStart(*active[k]);
+                int j = k;
+                while (j > 0 && starts[j - 1] > start) {
+                    starts[j] = starts[j - 1];
+                    --j;
+                }
+                starts[j] = start;
+            }
+            for (int k = 0; k + 1 < activeCount; k += 2) {
+                fillSpan(fill, static_cast<int>(y), starts[k], starts[k + 1] - 1);
+            }
         }
     }
     finish(fill);
@@ -435,13 +630,22 @@ void drawText(int x, int y, std::string_view text)
         }
         const uint8_t* glyph = font8x8[static_cast<uint8_t>(text[static_cast<size_t>(i)])];
         for (int row = 0; row < 8; ++row) {
-            const uint8_t bits = glyph[row];
-            for (int col = 0; col < 8; ++col) {
-                if ((bits & (0x80u >> col)) != 0) {
-                    const int64_t px = cellLeft + col * size;
-                    const int64_t py = top + row * size;
-                    fillRect(brush, px, py, px + size - 1, py + size - 1);
+            // Each run of neighbouring dots in a glyph row is one rectangle of size rows.
+            const unsigned bits = glyph[row];
+            int col = 0;
+            while (col < 8) {
+                if ((bits & (0x80u >> col)) == 0) {
+                    ++col;
+                    continue;
                 }
+                int end = col + 1;
+                while (end < 8 && (bits & (0x80u >> end)) != 0) {
+                    ++end;
+                }
+                const int64_t px = cellLeft + col * size;
+                const int64_t py = top + row * size;
+                fillRect(brush, px, py, cellLeft + end * size - 1, py + size - 1);
+                col = end;
             }
         }
     }

@@ -1,0 +1,263 @@
+// The rasterizer against a slow pixel-by-pixel reference with the same pixel rules:
+// lines in every octant and through every screen edge, polygons (convex, concave,
+// crossed, sharing edges, far off screen), text at every size, and the page version,
+// which must move exactly when the reference reports a changed pixel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
+#include "tests/support/reference_raster.h"
+
+namespace {
+
+class RasterReference : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headlessReset();
+        openGraphics("");
+    }
+
+    // Starts both pages from the same picture: black, or scattered colours so that a
+    // drawing sometimes changes nothing and sometimes everything.
+    void startFrom(bool scattered)
+    {
+        std::memset(expected, 0, sizeof expected);
+        if (scattered) {
+            for (int i = 0; i < 3000; ++i) {
+                const int x = pick(0, screenWidth - 1);
+                const int y = pick(0, screenHeight - 1);
+                const int w = pick(1, 60);
+                const uint8_t c = static_cast<uint8_t>(pick(0, 3));
+                for (int k = x; k < x + w && k < screenWidth; ++k) {
+                    expected[y][k] = c;
+                }
+            }
+        }
+        std::memcpy(screen.pages[0], expected, sizeof expected);
+    }
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    // Compares the page with the reference and the version step with the changes reported.
+    void expectSame(uint32_t versionBefore, int changes, const std::string& what)
+    {
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < screenHeight; ++y) {
+            for (int x = 0; x < screenWidth; ++x) {
+                if (screen.pages[0][y][x] != expected[y][x]) {
+                    if (wrong++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(wrong, 0) << what << ": first differing pixel (" << firstX << ", " << firstY << ")";
+        ASSERT_EQ(screen.pageVersion[0] - versionBefore, static_cast<uint32_t>(changes)) << what;
+    }
+
+    std::mt19937 rng{20240611};
+    Page expected{};
+};
+
+std::string describe(const char* kind, const ScreenPoint p[4])
+{
+    std::string s = kind;
+    for (int i = 0; i < 4; ++i) {
+        s += " (" + std::to_string(p[i].x) + ", " + std::to_string(p[i].y) + ")";
+    }
+    return s;
+}
+
+TEST_F(RasterReference, LinesInEveryOctantOnAndOffScreen)
+{
+    // End points near the screen, around its edges, and far away in every direction.
+    struct Range {
+        int lo, hi;
+    };
+    const Range ranges[] = {{0, 639}, {-40, 680}, {-3000, 3000}, {-2000000000, 2000000000}};
+    for (const Range& r : ranges) {
+        for (int i = 0; i < 1500; ++i) {
+            startFrom(i % 2 == 1);
+            const int colour = pick(0, 15);
+            int x1 = pick(r.lo, r.hi), y1 = pick(r.lo / 2, r.hi / 2);
+            int x2 = pick(r.lo, r.hi), y2 = pick(r.lo / 2, r.hi / 2);
+            if (i % 5 == 0) {
+                y2 = y1; // rows, columns and exact diagonals
+            } else if (i % 5 == 1) {
+                x2 = x1;
+            } else if (i % 5 == 2 && r.hi <= 3000) {
+                y2 = y1 + (x2 - x1) * (i % 2 == 0 ? 1 : -1);
+            }
+            const uint32_t before = screen.pageVersion[0];
+            setDrawColor(colour);
+            drawLine(x1, y1, x2, y2);
+            const bool changed = reference::line(expected, static_cast<uint8_t>(colour), x1, y1, x2, y2);
+            expectSame(before, changed ? 1 : 0,
+                       "line (" + std::to_string(x1) + ", " + std::to_string(y1) + ") to (" + std::to_string(x2) +
+                           ", " + std::to_string(y2) + ")");
+        }
+    }
+}
+
+TEST_F(RasterReference, ShortLinesOfEveryDirectionAndLength)
+{
+    // Every direction from a point, and the same lines crossing the screen's corners.
+    for (const int cx : {320, 0, 639}) {
+        for (const int cy : {175, 0, 349}) {
+            for (int dx = -9; dx <= 9; ++dx) {
+                for (int dy = -9; dy <= 9; ++dy) {
+                    startFrom(false);
+                    const uint32_t before = screen.pageVersion[0];
+                    drawLine(cx, cy, cx + dx, cy + dy);
+                    drawLine(cx + dx, cy + dy, cx + 3 * dx, cy + 3 * dy);
+                    int changes = reference::line(expected, 15, cx, cy, cx + dx, cy + dy) ? 1 : 0;
+                    changes += reference::line(expected, 15, cx + dx, cy + dy, cx + 3 * dx, cy + 3 * dy) ? 1 : 0;
+                    expectSame(before, changes, "from (" + std::to_string(cx) + ", " + std::to_string(cy) + ") by (" +
+                                                    std::to_string(dx) + ", " + std::to_string(dy) + ")");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RasterReference, PolygonsFillAndOutlineLikeTheReference)
+{
+    struct Range {
+        int lo, hi;
+    };
+    const Range ranges[] = {{0, 639}, {-60, 700}, {-32768, 32767}};
+    for (const Range& r : ranges) {
+        for (int i = 0; i < 800; ++i) {
+            startFrom(i % 3 == 2);
+            ScreenPoint p[4];
+            if (i % 2 == 0) {
+                // A convex-ish quad like a robot face: a centre and four corners around it.
+                const int cx = pick(r.lo, r.hi), cy = pick(r.lo / 2, r.hi / 2), w = pick(0, 80), h = pick(0, 80);
+                const int s = pick(-20, 20);
+                p[0] = {static_cast<int16_t>(std::clamp(cx - w, -32768, 32767)), static_cast<int16_t>(std::clamp(cy - h, -32768, 32767))};
+                p[1] = {static_cast<int16_t>(std::clamp(cx + w + s, -32768, 32767)), static_cast<int16_t>(std::clamp(cy - h + s, -32768, 32767))};
+                p[2] = {static_cast<int16_t>(std::clamp(cx + w, -32768, 32767)), static_cast<int16_t>(std::clamp(cy + h, -32768, 32767))};
+                p[3] = {static_cast<int16_t>(std::clamp(cx - w - s, -32768, 32767)), static_cast<int16_t>(std::clamp(cy + h - s, -32768, 32767))};
+            } else {
+                // Any four points: concave, crossed, or degenerate.
+                for (ScreenPoint& q : p) {
+                    q = {static_cast<int16_t>(pick(r.lo, r.hi)), static_cast<int16_t>(pick(r.lo / 2, r.hi / 2))};
+                }
+            }
+            const int fill = pick(0, 15), pen = pick(0, 15);
+            const uint32_t before = screen.pageVersion[0];
+            setSolidFill(fill);
+            setDrawColor(pen);
+            fillPolygon(p);
+            int changes = reference::polygonFill(expected, static_cast<uint8_t>(fill), p) ? 1 : 0;
+            bool outlined = false;
+            for (int k = 0; k < 4; ++k) {
+                const ScreenPoint& a = p[k];
+                const ScreenPoint& b = p[(k + 1) % 4];
+                outlined = reference::line(expected, static_cast<uint8_t>(pen), a.x, a.y, b.x, b.y) || outlined;
+            }
+            changes += outlined ? 1 : 0;
+            expectSame(before, changes, describe("polygon", p));
+        }
+    }
+}
+
+TEST_F(RasterReference, PolygonsSharingAnEdgeMeetWithoutGapOrOverlap)
+{
+    // A strip of quads cut by slanted shared edges, filled without outline colour change:
+    // each pixel belongs to exactly one quad, as in the reference.
+    for (int i = 0; i < 300; ++i) {
+        startFrom(false);
+        const int top = pick(-30, 300), bottom = top + pick(1, 120);
+        int xs[6], xb[6];
+        for (int k = 0; k < 6; ++k) {
+            xs[k] = k * 120 + pick(-50, 50);
+            xb[k] = k * 120 + pick(-50, 50);
+        }
+        const uint32_t before = screen.pageVersion[0];
+        int changes = 0;
+        for (int k = 0; k < 5; ++k) {
+            const ScreenPoint p[4] = {{static_cast<int16_t>(xs[k]), static_cast<int16_t>(top)},
+                                      {static_cast<int16_t>(xs[k + 1]), static_cast<int16_t>(top)},
+                                      {static_cast<int16_t>(xb[k + 1]), static_cast<int16_t>(bottom)},
+                                      {static_cast<int16_t>(xb[k]), static_cast<int16_t>(bottom)}};
+            const int colour = 1 + k;
+            setSolidFill(colour);
+            setDrawColor(colour);
+            fillPolygon(p);
+            changes += reference::polygonFill(expected, static_cast<uint8_t>(colour), p) ? 1 : 0;
+            bool outlined = false;
+            for (int e = 0; e < 4; ++e) {
+                outlined = reference::line(expected, static_cast<uint8_t>(colour), p[e].x, p[e].y, p[(e + 1) % 4].x,
+                                           p[(e + 1) % 4].y) ||
+                           outlined;
+            }
+            changes += outlined ? 1 : 0;
+        }
+        expectSame(before, changes, "strip " + std::to_string(i));
+    }
+}
+
+TEST_F(RasterReference, TextAtEverySizeAndClipped)
+{
+    setTextAlignment(0, 2);
+    std::string all;
+    for (int c = 32; c < 127; ++c) {
+        all += static_cast<char>(c);
+    }
+    for (int size = 1; size <= 9; ++size) {
+        // Cut into pieces that fit on the screen at this size.
+        const int perLine = std::max(1, 640 / (8 * size));
+        for (size_t at = 0; at < all.size(); at += static_cast<size_t>(perLine)) {
+            startFrom(size % 2 == 0);
+            const std::string text = all.substr(at, static_cast<size_t>(perLine));
+            const int x = pick(0, 640 - 8 * size * static_cast<int>(text.size()));
+            const int y = pick(0, 350 - 8 * size);
+            const uint32_t before = screen.pageVersion[0];
+            setDrawColor(size + 3);
+            setTextSize(size);
+            drawText(x, y, text);
+            const bool changed = reference::textAt(expected, static_cast<uint8_t>(size + 3), x, y, size, text);
+            expectSame(before, changed ? 1 : 0, "size " + std::to_string(size) + " text " + text);
+        }
+    }
+    // Text reaching over any edge is drawn at size 1 and clipped.
+    setTextSize(1);
+    const int anchors[][2] = {{-13, 100}, {600, 100}, {200, -5}, {200, 345}, {-700, -700}, {-3, 346}};
+    for (const auto& a : anchors) {
+        startFrom(true);
+        const uint32_t before = screen.pageVersion[0];
+        drawText(a[0], a[1], all);
+        const bool changed = reference::textAt(expected, static_cast<uint8_t>(screen.drawColour), a[0], a[1], 1, all);
+        expectSame(before, changed ? 1 : 0, "clipped at " + std::to_string(a[0]) + ", " + std::to_string(a[1]));
+    }
+}
+
+TEST_F(RasterReference, ClearPageChangesTheVersionOnlyWhenSomethingWasLit)
+{
+    struct Case {
+        int x, y; // a single lit pixel, or none for x < 0
+    };
+    const Case cases[] = {{-1, -1}, {0, 0}, {639, 349}, {0, 349}, {320, 175}};
+    for (const Case& c : cases) {
+        startFrom(false);
+        if (c.x >= 0) {
+            screen.pages[0][c.y][c.x] = 9;
+        }
+        const uint32_t before = screen.pageVersion[0];
+        clearPage();
+        expectSame(before, c.x >= 0 ? 1 : 0, "lit pixel " + std::to_string(c.x) + ", " + std::to_string(c.y));
+    }
+}
+
+} // namespace
