@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h> // XXH3 at the widest vector unit the processor has
+#endif
+#include <xxhash.h>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/exepath.h"
@@ -56,6 +61,7 @@ struct Machine {
     int shownPage = 0;
     uint32_t shownVersion = 0;
     std::FILE* log = nullptr;
+    bool hashFrames = false;
     std::vector<PngRequest> pngRequests;
     std::vector<PngRequest> retracePngRequests; // numbered by retrace, not by shown frame
     std::string output;
@@ -117,7 +123,8 @@ void showIfChanged()
     machine.shownPage = page;
     machine.shownVersion = version;
     ++machine.frames;
-    machine.lastFrame = ShownFrame{machine.frames, machine.now, page, pageHash(page)};
+    const bool hashed = machine.hashFrames || machine.log != nullptr;
+    machine.lastFrame = ShownFrame{machine.frames, machine.now, page, hashed ? frameHash(page) : 0};
     if (machine.log != nullptr) {
         std::fprintf(machine.log, "frame %u %llu page %d hash %016llx\n", machine.frames,
                      static_cast<unsigned long long>(machine.now), page,
@@ -206,6 +213,23 @@ ShownFrame lastShownFrame()
 void logShownFrames(std::FILE* log)
 {
     machine.log = log;
+}
+
+void hashShownFrames(bool on)
+{
+    machine.hashFrames = on;
+}
+
+uint64_t frameHash(int page)
+{
+    if (page < 0 || page >= pageCount) {
+        return 0;
+    }
+#if defined(__x86_64__)
+    return XXH3_64bits_dispatch(screen.pages[page], sizeof(Page));
+#else
+    return XXH3_64bits(screen.pages[page], sizeof(Page));
+#endif
 }
 
 void capturePngAtFrame(uint32_t frameNumber, std::string path)

@@ -11,6 +11,8 @@
 //   error and ends the program with status 3.
 // - A pending Ctrl+Break makes keyWaiting true; the next nextKey empties the buffer and
 //   ends the program with status 255.
+// - Recording a shown frame costs a few stores; its hash is taken only while a frame log
+//   is written or hashShownFrames is on.
 // - A changed picture is recorded at the moment a waitTicks or an idle poll begins, and
 //   at the retrace a waitForRetrace ends on. Nothing is recorded in text mode.
 
@@ -45,7 +47,7 @@ struct ShownFrame {
     uint32_t number;  // 1 for the first picture shown
     uint64_t micros;  // virtual time it was shown
     int page;         // the visible page
-    uint64_t hash;    // pageHash of the visible page
+    uint64_t hash;    // frameHash of the visible page when frames are hashed, else 0
 };
 
 // Number of pictures shown since reset (a picture is shown at a retrace or a wait
@@ -53,8 +55,13 @@ struct ShownFrame {
 uint32_t shownFrameCount();
 // The most recently shown picture.
 ShownFrame lastShownFrame();
-// Writes a line "frame N MICROS page P hash H" (H in hex) per shown frame to a file (nullptr: off).
+// Writes a line "frame N MICROS page P hash H" (H in hex, the frame's frameHash) per shown
+// frame to a file (nullptr: off). Shown frames are hashed while a log is set.
 void logShownFrames(std::FILE* log);
+// Hashes shown frames without a log too (off after headlessReset).
+void hashShownFrames(bool on);
+// The hash shown frames carry: 64-bit XXH3 of one page's pixels (0 for no such page).
+uint64_t frameHash(int page);
 // Writes the visible page to a PNG file as it is shown in frame number n.
 void capturePngAtFrame(uint32_t frameNumber, std::string path);
 // Writes the visible page to a PNG file as it is shown at the given retrace, when

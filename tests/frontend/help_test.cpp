@@ -15,8 +15,9 @@
 
 namespace {
 
-// Golden hashes of the two screens.
-constexpr uint64_t firstScreenGolden = 0x89ed88f259d42e56ULL;
+// Golden hashes of the two screens. The first is checked in the frame log, so it is the
+// frameHash of the picture whose pageHash is 0x89ed88f259d42e56.
+constexpr uint64_t firstScreenGolden = 0xced6d1ea455429a4ULL;
 constexpr uint64_t secondScreenGolden = 0x240974488ff3bb75ULL;
 
 class HelpTest : public ::testing::Test {
@@ -76,7 +77,7 @@ TEST_F(HelpTest, EachScreenIsShownOnPageTwoUntilItsKey) {
     const std::vector<LoggedFrame> frames = finishFrameLog(log);
 
     // The second screen is what page 2 holds afterwards.
-    const uint64_t secondHash = pageHash(2);
+    const uint64_t secondHash = frameHash(2);
     std::vector<LoggedFrame> onPage2;
     for (const LoggedFrame& f : frames) {
         if (f.page == 2) onPage2.push_back(f);

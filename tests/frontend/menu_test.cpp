@@ -136,7 +136,7 @@ TEST(MenuSpeedButtonTest, SpeedButtonsShowTheirPressWhileTheBoxIsUnticked) {
             drawMenu();
             Slider& slider = computerSpeedSliders[p];
             drawButton(false, plus ? slider.plusButton : slider.minusButton);
-            const uint64_t pressedHash = pageHash(1);
+            const uint64_t pressedHash = frameHash(1);
             drawOnPage(0);
 
             FrameLog log = startFrameLog();

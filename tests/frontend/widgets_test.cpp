@@ -26,13 +26,14 @@ int pixel(int page, int x, int y) {
     return screen.pages[page][y][x];
 }
 
-// Hash of a picture drawn on a cleared page 1; drawing goes back to page 0 afterwards.
+// Hash of a picture drawn on a cleared page 1 (as the frame log gives it when asLogged);
+// drawing goes back to page 0 afterwards.
 template <typename Draw>
-uint64_t hashOfFreshPicture(Draw draw) {
+uint64_t hashOfFreshPicture(Draw draw, bool asLogged = false) {
     drawOnPage(1);
     clearPage();
     draw();
-    const uint64_t hash = pageHash(1);
+    const uint64_t hash = asLogged ? frameHash(1) : pageHash(1);
     drawOnPage(0);
     return hash;
 }
@@ -126,8 +127,8 @@ TEST_F(WidgetsTest, PressedAndRaisedImagesEraseEachOther) {
 TEST_F(WidgetsTest, ClickShowsThePressedButtonThenTheRaisedOne) {
     Button b;
     initButton(100, 100, 60, 20, 5, "Test", b);
-    const uint64_t raisedHash = pageHash(0);
-    const uint64_t pressedHash = hashOfFreshPicture([&] { Button p = b; drawButton(false, p); });
+    const uint64_t raisedHash = frameHash(0);
+    const uint64_t pressedHash = hashOfFreshPicture([&] { Button p = b; drawButton(false, p); }, true);
 
     FrameLog log = startFrameLog();
     scheduleMouse(virtualMicros(), 130, 110, 1);
@@ -472,7 +473,7 @@ TEST_F(WidgetsTest, EditingShowsThePromptAndABlinkingCursor) {
                 setDrawColor(4);
                 drawLine(156, 222, 156, 230);
             }
-        });
+        }, true);
     };
     const uint64_t cursorOff = withPrompt(false);
     const uint64_t cursorOn = withPrompt(true);

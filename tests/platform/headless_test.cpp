@@ -234,6 +234,7 @@ TEST_F(Headless, MouseShowLevelNests)
 
 TEST_F(Headless, AFrameIsShownWhenTheVisiblePictureChanges)
 {
+    hashShownFrames(true);
     waitForRetrace();
     EXPECT_EQ(shownFrameCount(), 0u) << "nothing is shown in text mode";
     openGraphics("");
@@ -242,7 +243,7 @@ TEST_F(Headless, AFrameIsShownWhenTheVisiblePictureChanges)
     EXPECT_EQ(lastShownFrame().number, 1u);
     EXPECT_EQ(lastShownFrame().page, 0);
     EXPECT_EQ(lastShownFrame().micros, virtualMicros());
-    EXPECT_EQ(lastShownFrame().hash, pageHash(0));
+    EXPECT_EQ(lastShownFrame().hash, frameHash(0));
 
     waitForRetrace();
     EXPECT_EQ(shownFrameCount(), 1u) << "no change, no new frame";
@@ -256,8 +257,8 @@ TEST_F(Headless, AFrameIsShownWhenTheVisiblePictureChanges)
     waitForRetrace();
     ASSERT_EQ(shownFrameCount(), 2u);
     EXPECT_EQ(lastShownFrame().page, 1);
-    EXPECT_EQ(lastShownFrame().hash, pageHash(1));
-    EXPECT_NE(lastShownFrame().hash, pageHash(0));
+    EXPECT_EQ(lastShownFrame().hash, frameHash(1));
+    EXPECT_NE(lastShownFrame().hash, frameHash(0));
 
     // Drawing on the visible page shows at the next wait of any kind.
     const uint64_t before = virtualMicros();
@@ -288,6 +289,8 @@ TEST_F(Headless, ShownFramesAreLoggedOneLineEach)
     logShownFrames(nullptr);
     plotPixel(0, 0, 2);
     waitForRetrace(); // not logged
+    EXPECT_EQ(lastShownFrame().number, 3u);
+    EXPECT_EQ(lastShownFrame().hash, 0u) << "without a log a shown frame is not hashed";
 
     std::rewind(log);
     char text[512] = {};
@@ -375,6 +378,7 @@ std::vector<uint64_t> playSession()
     headlessReset();
     scheduleKeys(120000, "go");
     scheduleMouse(90000, 100, 100, 1);
+    hashShownFrames(true);
     openGraphics("");
     std::vector<uint64_t> hashes;
     waitTicks(3);

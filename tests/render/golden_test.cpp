@@ -36,7 +36,7 @@ void expectShownPicture(const std::string& name, uint64_t expected) {
     const ShownFrame shown = lastShownFrame();
     ASSERT_EQ(shown.page, screen.visiblePage);
     const uint64_t hash = pageHash(shown.page);
-    EXPECT_EQ(hash, shown.hash);
+    EXPECT_EQ(frameHash(shown.page), shown.hash);
     if (hash != expected) {
         const std::string path = outputPath(name);
         const bool written = writePagePng(shown.page, path);
@@ -52,6 +52,7 @@ protected:
     // The opening of a match with a star field from the virtual clock's start.
     void SetUp() override {
         openHeadlessDisplay();
+        hashShownFrames(true);
         setUpMatchScene(r1, r2, floor);
         // The star field is seeded from the virtual clock, still at its start here.
         ASSERT_EQ(clockSeed(), 0u);
