@@ -11,11 +11,31 @@ void endProgram(int status)
     throw ProgramExit{status};
 }
 
+namespace {
+
+// The last runtime error: its status and its message.
+struct LastRuntimeError {
+    int code = 0;
+    std::string message;
+};
+LastRuntimeError lastError;
+
+} // namespace
+
 void runtimeError(int code, std::string_view location)
 {
-    std::fprintf(stderr, "Runtime error %d at %.*s.\n", code, static_cast<int>(location.size()), location.data());
+    lastError.code = code;
+    lastError.message = "Runtime error " + std::to_string(code) + " at ";
+    lastError.message.append(location);
+    lastError.message += ".";
+    std::fprintf(stderr, "%s\n", lastError.message.c_str());
     std::fflush(stderr);
     throw ProgramExit{code};
+}
+
+std::string runtimeErrorMessage(int status)
+{
+    return status != 0 && status == lastError.code ? lastError.message : std::string();
 }
 
 std::string executableFilePath()

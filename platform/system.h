@@ -21,6 +21,12 @@ std::string runningProgramPath();
 [[noreturn]] void endProgram(int status);
 // Ends the program with "Runtime error N at L." on standard error and exit status N.
 [[noreturn]] void runtimeError(int code, std::string_view location);
+// The message of the last runtime error when the program ended with its status, else empty.
+std::string runtimeErrorMessage(int status);
+// Shows the runtime error the program ended with where the player reads it, and returns
+// once they have, with the status to end with: in the window, on its text screen until a
+// key or the close button (the error's status) or a signal (255); elsewhere at once.
+int showRuntimeError(int status);
 // Ends the program when it was asked to end from outside while busy: 255 after SIGINT or
 // SIGTERM, 0 after the window was closed. Cheap enough to call in a long loop.
 void endIfRequested();

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Smoke run of the windowed game: start DIR/roboduel on a virtual X display, let the
-# loading line run, press Escape at the menu, and expect exit status 0 with the
-# program's directory and the whole loading line on standard output.
-# Usage: sdl_smoke.sh DIR   (runs itself under xvfb-run when no X display is set)
+# Window tests of the game on a virtual X display, each run started from another folder:
+# - a plain run: the loading line on standard output, Escape at the menu ends with 0;
+# - standard output closed: the failed write is runtime error 101, shown in the window
+#   until a key;
+# - standard error closed and no shape file: Play shows runtime error 2 in the window
+#   until a key, and the status is 2;
+# - the shape file a pipe: Play shows the error at once; the close button ends with its
+#   status, SIGINT with 255;
+# - no display at all: one line on standard error and status 1.
+# Usage: sdl_smoke.sh DIR   (DIR holds roboduel, Rob.crd and x11-close-window; the
+# script runs itself under xvfb-run when no X display is set)
 set -u
 
 if [[ $# -ne 1 ]]; then
@@ -19,7 +26,7 @@ fail() {
 # Without a display, run again inside a fresh virtual one; a hang there ends by timeout.
 if [[ -z "${DISPLAY:-}" ]]; then
   command -v xvfb-run >/dev/null || fail "xvfb-run not found"
-  timeout 120 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$DIR"
+  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$DIR"
   status=$?
   if [[ $status -eq 124 ]]; then
     fail "timed out under xvfb-run"
@@ -30,10 +37,13 @@ fi
 command -v xdotool >/dev/null || fail "xdotool not found"
 DIR="$(cd "$DIR" 2>/dev/null && pwd -P)" || fail "no directory $1"
 PROGRAM="$DIR/roboduel"
+CLOSE="$DIR/x11-close-window"
 [[ -x "$PROGRAM" ]] || fail "$PROGRAM is not an executable program"
+[[ -x "$CLOSE" ]] || fail "$CLOSE is not an executable program"
 
 WORK="$(mktemp -d)"
 PID=""
+CASE=""
 cleanup() {
   if [[ -n "$PID" ]] && kill -0 "$PID" 2>/dev/null; then
     kill -KILL "$PID" 2>/dev/null
@@ -44,67 +54,166 @@ cleanup() {
 trap cleanup EXIT
 
 show_output() {
-  echo "--- standard output:"; cat "$WORK/stdout"; echo
-  echo "--- standard error:"; cat "$WORK/stderr"
+  echo "--- standard output:"; cat "$WORK/stdout" 2>/dev/null; echo
+  echo "--- standard error:"; cat "$WORK/stderr" 2>/dev/null
 }
 
-# Started from another directory: the program must find its own.
-(cd "$WORK" && exec "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" </dev/null) &
-PID=$!
+failcase() {
+  show_output
+  fail "$CASE: $*"
+}
 
-# The loading line: "Loading." and nine more dots, one every 10 ticks (about 5 s).
-LOADED='Loading\.\{10\}$'
-for ((i = 0; i < 150; i++)); do
-  grep -q "$LOADED" "$WORK/stdout" 2>/dev/null && break
-  if ! kill -0 "$PID" 2>/dev/null; then
-    wait "$PID"
-    status=$?
-    show_output
-    fail "the program ended with status $status before the loading line was complete"
+# Starts a program from the work folder: OUTPUTS is "both", "no-stdout" (standard output
+# closed) or "no-stderr" (standard error closed).
+start() {
+  local program="$1" outputs="$2"
+  rm -f "$WORK/stdout" "$WORK/stderr"
+  case "$outputs" in
+    both) (cd "$WORK" && exec "$program" >"$WORK/stdout" 2>"$WORK/stderr" </dev/null) & ;;
+    no-stdout) (cd "$WORK" && exec "$program" >&- 2>"$WORK/stderr" </dev/null) & ;;
+    no-stderr) (cd "$WORK" && exec "$program" >"$WORK/stdout" 2>&- </dev/null) & ;;
+  esac
+  PID=$!
+}
+
+running() { kill -0 "$PID" 2>/dev/null; }
+
+# Waits for the loading line: "Loading." and nine more dots, one every 10 ticks (about 5 s).
+wait_loaded() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    grep -q 'Loading\.\{10\}$' "$WORK/stdout" 2>/dev/null && return
+    running || failcase "the program ended before the loading line was complete"
+    sleep 0.1
+  done
+  failcase "no complete loading line within 15 s"
+}
+
+# Sets WINDOW to the game's window, found by its exact title.
+find_window() {
+  local i
+  WINDOW=""
+  for ((i = 0; i < 100; i++)); do
+    WINDOW="$(xdotool search --name '^Robo Duel$' 2>/dev/null | head -n 1)"
+    [[ -n "$WINDOW" ]] && return
+    sleep 0.1
+  done
+  failcase "no window titled \"Robo Duel\""
+}
+
+press() {
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+  xdotool key "$1" 2>/dev/null
+}
+
+# Clicks the menu's Play button (screen pixel 280, 320), placed as the window scales
+# the 640 x 350 screen into its largest centred 4:3 rectangle.
+click_play() {
+  local WIDTH HEIGHT vw vh x y
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
+  if ((WIDTH * 3 <= HEIGHT * 4)); then
+    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
+  else
+    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
   fi
-  sleep 0.1
-done
-if ! grep -q "$LOADED" "$WORK/stdout"; then
-  show_output
-  fail "no complete loading line within 15 s"
-fi
+  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
+  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
+  xdotool mousemove --window "$WINDOW" "$x" "$y" click 1 2>/dev/null
+}
 
-EXPECTED="$DIR/"$'\n'"Loading.........."
-if [[ "$(cat "$WORK/stdout")" != "$EXPECTED" ]]; then
-  show_output
-  fail "standard output is not the program's directory and the loading line"
-fi
+# Expects the program still running after a while: the error stays on the screen.
+expect_shown() {
+  sleep "$1"
+  running || failcase "the window closed instead of showing the error"
+}
 
-# The window, by its exact title.
-WINDOW=""
-for ((i = 0; i < 50; i++)); do
-  WINDOW="$(xdotool search --name '^Robo Duel$' 2>/dev/null | head -n 1)"
-  [[ -n "$WINDOW" ]] && break
-  sleep 0.1
-done
-[[ -n "$WINDOW" ]] || { show_output; fail "no window titled \"Robo Duel\""; }
+# Waits up to 5 s for the end and expects the exit status.
+expect_end() {
+  local i status
+  for ((i = 0; i < 50; i++)); do
+    running || break
+    sleep 0.1
+  done
+  running && failcase "the program did not end"
+  wait "$PID"
+  status=$?
+  PID=""
+  [[ $status -eq $1 ]] || failcase "exit status $status, expected $1"
+}
 
-# Give the menu a moment to come up, then Escape, pressed again in case the first
-# arrived before the menu listened.
+expect_stderr() {
+  [[ "$(cat "$WORK/stderr")" == "$1" ]] || failcase "standard error is not: $1"
+}
+
+# Program copies beside a missing shape file and beside a pipe named Rob.crd.
+mkdir -p "$WORK/bare" "$WORK/fifo"
+cp "$PROGRAM" "$WORK/bare/roboduel"
+cp "$PROGRAM" "$WORK/fifo/roboduel"
+mkfifo "$WORK/fifo/Rob.crd"
+
+CASE="plain run"
+start "$PROGRAM" both
+wait_loaded
+[[ "$(cat "$WORK/stdout")" == "$DIR/"$'\n'"Loading.........." ]] ||
+  failcase "standard output is not the program's directory and the loading line"
+find_window
+# Escape, pressed again in case the first arrived before the menu listened.
 sleep 1
 for ((attempt = 0; attempt < 3; attempt++)); do
-  xdotool windowfocus "$WINDOW" 2>/dev/null
-  xdotool key Escape 2>/dev/null
+  press Escape
   for ((i = 0; i < 30; i++)); do
-    kill -0 "$PID" 2>/dev/null || break 2
+    running || break 2
     sleep 0.1
   done
 done
+expect_end 0
 
-if kill -0 "$PID" 2>/dev/null; then
-  show_output
-  fail "the program did not end after Escape"
-fi
-wait "$PID"
-status=$?
-PID=""
-if [[ $status -ne 0 ]]; then
-  show_output
-  fail "exit status $status, expected 0"
-fi
-echo "PASS: sdl smoke: loading line shown, Escape at the menu ended the program with status 0"
+CASE="standard output closed"
+start "$PROGRAM" no-stdout
+find_window
+expect_shown 1
+expect_stderr "Runtime error 101 at standard output."
+press x
+expect_end 101
+
+CASE="standard error closed, no shape file"
+start "$WORK/bare/roboduel" no-stderr
+wait_loaded
+find_window
+sleep 1.5
+click_play
+expect_shown 1.5
+press x
+expect_end 2
+
+CASE="shape file a pipe, window closed"
+start "$WORK/fifo/roboduel" both
+wait_loaded
+find_window
+sleep 1.5
+click_play
+expect_shown 1.5
+expect_stderr "Runtime error 5 at $WORK/fifo/Rob.crd (not a regular file)."
+"$CLOSE" "$WINDOW" || failcase "cannot ask the window to close"
+expect_end 5
+
+CASE="shape file a pipe, SIGINT"
+start "$WORK/fifo/roboduel" both
+wait_loaded
+find_window
+sleep 1.5
+click_play
+expect_shown 1.5
+kill -INT "$PID"
+expect_end 255
+
+CASE="no display"
+rm -f "$WORK/stderr"
+(cd "$WORK" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$PROGRAM" \
+  >"$WORK/stdout" 2>"$WORK/stderr" </dev/null) &
+PID=$!
+expect_end 1
+[[ "$(wc -l <"$WORK/stderr")" -eq 1 ]] && grep -q '^Robo Duel: cannot open the display' "$WORK/stderr" ||
+  failcase "standard error is not our one line"
+
+echo "PASS: sdl smoke: plain run, closed outputs, errors shown in the window, a pipe as shape file, no display"

@@ -270,6 +270,12 @@ void stopPlatform()
     }
 }
 
+int showRuntimeError(int status)
+{
+    // No window: standard error has the message already.
+    return status;
+}
+
 void endIfRequested()
 {
     // Nothing outside the twin asks it to end: its signals keep their usual effect.

@@ -13,6 +13,14 @@ void idleSleep();
 // Starts the idle run again (after input or a retrace wait).
 void resetIdle();
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (before the window
+// system opens anything); writes to a standard output that was closed then fail.
+void holdStandardDescriptors();
+// Sends standard error to /dev/null; returns the saved descriptor for restoreStandardError.
+int muteStandardError();
+// Puts back standard error saved by muteStandardError.
+void restoreStandardError(int saved);
+
 // True while the window is open.
 bool windowOpen();
 // Handles every pending window event (keys into the key buffer, the mouse, resizing,

@@ -209,7 +209,12 @@ void startPlatform()
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    holdStandardDescriptors();
+    // The drivers' own probes may print; a failure is told in our one line below.
+    const int savedError = muteStandardError();
+    const int started = SDL_Init(SDL_INIT_VIDEO);
+    restoreStandardError(savedError);
+    if (started != 0) {
         failToOpen("no video");
         throw ProgramExit{1};
     }

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         // No display to open: startPlatform has said why.
         return exit.status;
     }
-    const int status = runProgram();
+    const int status = showRuntimeError(runProgram());
     stopPlatform();
     return status;
 }
