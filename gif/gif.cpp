@@ -233,33 +233,6 @@ void settleCandidate(GifWriter& w, uint64_t nextStart)
 
 } // namespace
 
-bool parseGifSize(std::string_view text, GifSize& size)
-{
-    const size_t cross = text.find('x');
-    if (cross == std::string_view::npos) {
-        return false;
-    }
-    auto number = [](std::string_view digits, int& value) {
-        if (digits.empty() || digits.size() > 5) {
-            return false;
-        }
-        value = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9') {
-                return false;
-            }
-            value = value * 10 + (c - '0');
-        }
-        return value >= 1 && value <= gifMaxSide;
-    };
-    GifSize parsed{};
-    if (!number(text.substr(0, cross), parsed.width) || !number(text.substr(cross + 1), parsed.height)) {
-        return false;
-    }
-    size = parsed;
-    return true;
-}
-
 bool gifOpen(GifWriter& w, const std::string& path, const uint32_t palette[16], GifSize size, bool replace)
 {
     gifAbandon(w);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct GifFileType;
@@ -79,9 +78,6 @@ struct GifWriter {
     std::string error;                // one-line message of the first error
     int writeErrno = 0;               // errno of a failed write
 };
-
-// Parses "WIDTHxHEIGHT" (decimal, each 1..gifMaxSide); false on anything else.
-bool parseGifSize(std::string_view text, GifSize& size);
 
 // Starts a GIF at path: makes the temporary file beside it and writes the header, the
 // palette (palette[i] is 0xRRGGBB) and the loop block. An existing file at path is an

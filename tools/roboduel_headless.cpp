@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "gif/gif.h"
 #include "platform/headless/headless.h"
 #include "shell/startup.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int statusUsage = 2;         // bad options or a malformed script
 constexpr int statusMissingPicture = 4; // the game ended well but a requested PNG was not written
+constexpr int statusGifFailed = 5;      // the game ended well but the GIF could not be written
 
 // When a script event takes effect.
 struct Anchor {
@@ -51,6 +53,11 @@ struct Options {
     std::string logPath;     // "" or "-": standard output
     std::string programPath; // "" : the tool's own path
     uint64_t limitMicros = 3600ull * 1000000ull;
+    std::string gifPath;     // "": no GIF
+    GifSize gifSize{gifDefaultWidth, gifDefaultHeight};
+    uint32_t gifFrom = 1;    // first match frame (retrace) in the GIF
+    uint32_t gifTo = UINT32_MAX; // last one
+    bool force = false;      // an existing output file is replaced
 };
 
 // A click's release follows its press by this much virtual time: shorter than a
@@ -59,7 +66,7 @@ constexpr uint64_t clickMicros = 50000;
 
 constexpr const char* programName = "roboduel-headless";
 
-enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion };
+enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce };
 
 constexpr OptionSpec toolOptions[] = {
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
@@ -68,6 +75,11 @@ constexpr OptionSpec toolOptions[] = {
      "pretend the program file is PATH; the game reads Rob.crd beside it"},
     {optLimit, "limit", 0, ArgumentKind::required, "SECONDS",
      "virtual time after which Ctrl+Break ends the run (default 3600)"},
+    {optGif, "gif", 0, ArgumentKind::required, "OUT.gif", "write the match frames as an animated GIF"},
+    {optGifSize, "gif-size", 0, ArgumentKind::required, "WIDTHxHEIGHT", "size of the GIF (default 640x480)"},
+    {optFrom, "from", 0, ArgumentKind::required, "F", "first match frame in the GIF, counted as 'frame N' lines count (default 1)"},
+    {optTo, "to", 0, ArgumentKind::required, "F", "last match frame in the GIF (default: the last)"},
+    {optForce, "force", 0, ArgumentKind::none, nullptr, "replace an existing output file"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -89,8 +101,12 @@ void printUsage(std::FILE* to)
         "          | release [left|right|middle] | click X Y | png PATH | ctrlbreak\n"
         "  key NAME: esc enter backspace tab space up down left right home end pgup pgdn\n"
         "            ins del f1..f10, or a single character\n"
+        "GIF frames are the pictures shown at retraces F..T, the match frames counted from 1\n"
+        "across all matches of the run (as 'frame N' lines count them); the time spent on\n"
+        "other screens (menu, help) is left out.\n"
         "Exit status: the game's own; 2 for bad options or a malformed script;\n"
-        "4 when the game ended with 0 but a requested PNG was not written.\n"
+        "4 when the game ended with 0 but a requested PNG was not written;\n"
+        "5 when the game ended with 0 but the GIF could not be written.\n"
         "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
 }
@@ -417,6 +433,22 @@ int parseOptions(int argc, char** argv, Options& options)
         case optProgram:
             options.programPath = given.value;
             break;
+        case optGif:
+            options.gifPath = given.value;
+            break;
+        case optGifSize:
+            error = readSize(given, 1, gifMaxSide, options.gifSize.width, options.gifSize.height);
+            break;
+        case optFrom:
+        case optTo: {
+            long long frame = 0;
+            error = readInteger(given, 1, UINT32_MAX, frame);
+            (given.spec->id == optFrom ? options.gifFrom : options.gifTo) = static_cast<uint32_t>(frame);
+            break;
+        }
+        case optForce:
+            options.force = true;
+            break;
         case optLimit: {
             uint64_t micros = 0;
             if (!parseDecimalMicros(given.value, 1000000, micros) || micros == 0) {
@@ -426,6 +458,17 @@ int parseOptions(int argc, char** argv, Options& options)
             break;
         }
         }
+    }
+    if (error.empty() && options.gifPath.empty()) {
+        for (const GivenOption& given : line.options) {
+            const int id = given.spec->id;
+            if (id == optGifSize || id == optFrom || id == optTo) {
+                error = optionLabel(given) + " needs --gif";
+            }
+        }
+    }
+    if (error.empty() && options.gifFrom > options.gifTo) {
+        error = "--from " + std::to_string(options.gifFrom) + " comes after --to " + std::to_string(options.gifTo);
     }
     if (error.empty() && line.positionals.empty()) {
         error = "missing the SCRIPT argument";
@@ -508,11 +551,41 @@ std::string picturePath(const Options& options, const std::string& path)
 }
 
 // Runs the game once on a fresh twin with the script's input; the frame log goes to log.
+// Starts the GIF on the freshly reset twin; false after printing why it cannot be written.
+bool startGif(const Options& options)
+{
+    std::string error;
+    if (!recordGif(options.gifPath, options.gifSize, options.gifFrom, options.gifTo, options.force, error)) {
+        std::fprintf(stderr, "roboduel-headless: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Gives the GIF its name and reports its size, or prints why it was not written.
+bool endGif()
+{
+    GifStats stats{};
+    std::string error;
+    if (!finishGif(stats, error)) {
+        std::fprintf(stderr, "roboduel-headless: %s\n", error.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "roboduel-headless: GIF of %u frames, %llu bytes (%llu bytes a frame), %.2f s\n",
+                 stats.frames, static_cast<unsigned long long>(stats.bytes),
+                 static_cast<unsigned long long>(stats.frames > 0 ? stats.bytes / stats.frames : 0),
+                 static_cast<double>(stats.centis) / 100.0);
+    return true;
+}
+
 int playOnce(const Options& options, const std::vector<Event>& events, std::FILE* log,
              const std::vector<std::pair<uint32_t, std::string>>& captures,
-             const std::vector<std::pair<uint32_t, std::string>>& retraceCaptures)
+             const std::vector<std::pair<uint32_t, std::string>>& retraceCaptures, bool withGif = false)
 {
     headlessReset();
+    if (withGif && !startGif(options)) {
+        return statusGifFailed;
+    }
     if (!options.programPath.empty()) {
         setProgramPath(options.programPath);
     }
@@ -581,6 +654,10 @@ int main(int argc, char** argv)
     }
     std::vector<Event> events;
     if (!readScript(options.script, events)) {
+        return statusUsage;
+    }
+    if (!options.gifPath.empty() && !options.force && fileExists(options.gifPath)) {
+        std::fprintf(stderr, "roboduel-headless: %s already exists (--force replaces it)\n", options.gifPath.c_str());
         return statusUsage;
     }
     if (!options.outDir.empty() && !makeFolders(options.outDir)) {
@@ -664,7 +741,7 @@ int main(int argc, char** argv)
         }
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int status = playOnce(options, events, log, captures, retraceCaptures);
+    const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty());
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
@@ -673,6 +750,12 @@ int main(int argc, char** argv)
     if (status == 255 && virtualMicros() >= options.limitMicros) {
         std::fprintf(stderr, "roboduel-headless: virtual time limit reached\n");
     }
+
+    // A GIF that could not even start has been reported and nothing ran; any other is finished now.
+    if (!options.gifPath.empty() && status == statusGifFailed) {
+        return statusGifFailed;
+    }
+    const bool gifFailed = !options.gifPath.empty() && !endGif();
 
     bool missing = false;
     for (const Event& e : events) {
@@ -684,6 +767,9 @@ int main(int argc, char** argv)
     }
     if (status == 0 && missing) {
         return statusMissingPicture;
+    }
+    if (status == 0 && gifFailed) {
+        return statusGifFailed;
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +72,38 @@ struct Machine {
 
 Machine machine;
 
+// An animated GIF of the pictures shown at retraces fromRetrace..toRetrace. The writer
+// stays outside the machine: giflib holds its address, and a reset must not move it.
+struct GifRecording {
+    bool active = false;          // pictures still go to the writer
+    uint32_t fromRetrace = 1;     // first retrace whose picture is written
+    uint32_t toRetrace = std::numeric_limits<uint32_t>::max(); // last one
+};
+
+GifWriter gifWriter;
+GifRecording gifRecording;
+
+// Hands a shown picture to the GIF: pictures shown at a retrace in the range are its
+// frames (the range's first retrace gives the picture on screen then, new or not); any
+// other picture, or the retrace after the range, ends the frame on screen there.
+void recordGifPicture(bool shown, bool atRetrace)
+{
+    GifRecording& g = gifRecording;
+    if (!g.active || !screen.graphicsMode || machine.retraces < g.fromRetrace) {
+        return;
+    }
+    if (atRetrace && machine.retraces > g.toRetrace) {
+        gifCut(gifWriter, machine.now);
+        g.active = false;
+        return;
+    }
+    if (atRetrace && (shown || machine.retraces == g.fromRetrace)) {
+        gifAddPage(gifWriter, &screen.pages[screen.visiblePage][0][0], machine.now);
+    } else if (shown) {
+        gifCut(gifWriter, machine.now);
+    }
+}
+
 void enqueue(InputQueue& queue, InputEvent event)
 {
     auto first = queue.events.begin() + static_cast<std::ptrdiff_t>(queue.head);
@@ -109,7 +142,7 @@ void deliverDue()
 }
 
 // Records a shown frame when the visible picture changed since the last one shown.
-void showIfChanged()
+void showIfChanged(bool atRetrace = false)
 {
     if (!screen.graphicsMode) {
         return;
@@ -117,6 +150,7 @@ void showIfChanged()
     const int page = screen.visiblePage;
     const uint32_t version = screen.pageVersion[page];
     if (machine.anyShown && page == machine.shownPage && version == machine.shownVersion) {
+        recordGifPicture(false, atRetrace);
         return;
     }
     machine.anyShown = true;
@@ -136,6 +170,7 @@ void showIfChanged()
             writePagePng(page, request.path);
         }
     }
+    recordGifPicture(true, atRetrace);
 }
 
 // Moves the virtual clock forward to a time and delivers what became due.
@@ -158,6 +193,8 @@ void idlePoll()
 
 void headlessReset()
 {
+    gifAbandon(gifWriter);
+    gifRecording = GifRecording{};
     resetScreen();
     clearKeyBuffer(keyBuffer);
     machine = Machine{};
@@ -250,6 +287,29 @@ const std::string& capturedOutput()
 uint64_t outputTimeOfCall(size_t index)
 {
     return index < machine.outputTimes.size() ? machine.outputTimes[index] : 0;
+}
+
+bool recordGif(const std::string& path, GifSize size, uint32_t fromRetrace, uint32_t toRetrace, bool replace,
+               std::string& error)
+{
+    gifRecording = GifRecording{};
+    if (!gifOpen(gifWriter, path, vgaPalette, size, replace)) {
+        error = gifError(gifWriter);
+        return false;
+    }
+    gifRecording = GifRecording{true, std::max<uint32_t>(fromRetrace, 1), toRetrace};
+    return true;
+}
+
+bool finishGif(GifStats& stats, std::string& error)
+{
+    gifRecording.active = false;
+    const bool ok = gifClose(gifWriter, machine.now);
+    stats = gifStats(gifWriter);
+    if (!ok) {
+        error = gifError(gifWriter);
+    }
+    return ok;
 }
 
 void setProgramPath(std::string path)
@@ -384,7 +444,7 @@ void waitForRetrace()
     machine.now = nextRetraceStartAfter(machine.now);
     ++machine.retraces;
     deliverDue();
-    showIfChanged();
+    showIfChanged(true);
     if (screen.graphicsMode) {
         for (const PngRequest& request : machine.retracePngRequests) {
             if (request.frame == machine.retraces) {

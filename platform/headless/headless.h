@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "gif/gif.h"
+
 // Starts a fresh virtual machine: clock at 0, no keys, mouse at (0, 0) with no buttons,
 // show level -1, display in text mode, no frames recorded, output captured empty.
 void headlessReset();
@@ -75,6 +77,17 @@ uint64_t outputTimeOfCall(size_t index);
 
 // Writes a page's pixels (palette colours) to a PNG file; false on failure.
 bool writePagePng(int page, const std::string& path);
+
+// Starts writing an animated GIF at path (see gif/gif.h) of the pictures on screen at
+// retraces fromRetrace..toRetrace, counted as retraceCount counts them: each picture shown
+// at such a retrace is a frame, lasting until the next picture shown. Time spent on other
+// pictures (the menu, the help screens) is left out. False with a message when the file
+// cannot be started. headlessReset drops an unfinished GIF.
+bool recordGif(const std::string& path, GifSize size, uint32_t fromRetrace, uint32_t toRetrace, bool replace,
+               std::string& error);
+// Ends the GIF at the current virtual time and gives it its name; false with a message
+// (and no file under its name) when it cannot be written or holds no picture.
+bool finishGif(GifStats& stats, std::string& error);
 
 // Overrides the path runningProgramPath reports (empty: the real one).
 void setProgramPath(std::string path);

@@ -4,6 +4,7 @@
 
 #include "gif/gif.h"
 #include "tests/support/gif_frames.h"
+#include "tests/support/tool_run.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -54,25 +55,6 @@ Page testPage(int n)
     return page;
 }
 
-struct Scratch {
-    fs::path path;
-    Scratch()
-    {
-        char name[] = "/tmp/roboduel-gif-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~Scratch() { fs::remove_all(path); }
-    // Names in the folder, to see that no temporary file is left.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> list;
-        for (const auto& entry : fs::directory_iterator(path)) {
-            list.push_back(entry.path().filename().string());
-        }
-        return list;
-    }
-};
-
 DecodedGif decode(const fs::path& path)
 {
     DecodedGif gif;
@@ -104,39 +86,7 @@ int delaySum(const DecodedGif& gif, size_t k)
     return sum;
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
-
-TEST(GifSize, ParsesWidthByHeightWithinBounds)
-{
-    struct Case {
-        const char* text;
-        bool ok;
-        int width, height;
-    };
-    const Case cases[] = {
-        {"640x480", true, 640, 480}, {"1x1", true, 1, 1}, {"4096x4096", true, 4096, 4096},
-        {"320x240", true, 320, 240}, {"0x480", false, 0, 0}, {"640x0", false, 0, 0},
-        {"4097x480", false, 0, 0}, {"640", false, 0, 0}, {"640x", false, 0, 0}, {"x480", false, 0, 0},
-        {"640X480", false, 0, 0}, {"-640x480", false, 0, 0}, {"640x480x2", false, 0, 0},
-        {" 640x480", false, 0, 0}, {"99999999999x1", false, 0, 0}, {"", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        GifSize size{7, 7};
-        EXPECT_EQ(parseGifSize(c.text, size), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(size.width, c.width) << c.text;
-            EXPECT_EQ(size.height, c.height) << c.text;
-        } else {
-            EXPECT_EQ(size.width, 7) << c.text;
-        }
-    }
-}
 
 // Every frame, expanded, is the page it stands for scaled by whole rows and columns, in
 // the exact 16 colours, at every size; the animation loops.
@@ -145,7 +95,7 @@ TEST(GifWriter, FramesAreThePagesScaledInTheExactPalette)
     const GifSize sizes[] = {{640, 480}, {640, 350}, {320, 240}, {1280, 700}, {100, 999}};
     for (const GifSize size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        Scratch scratch;
+        ScratchFolder scratch;
         const fs::path out = scratch.path / "a.gif";
         ASSERT_TRUE(writeFrames(out, 20, size));
         const DecodedGif gif = decode(out);
@@ -174,7 +124,7 @@ TEST(GifWriter, DefaultSizeRepeatsEachPageRowOnceOrTwice)
             page[static_cast<size_t>(y) * 640 + d] = static_cast<uint8_t>((y >> (4 * d)) & 15);
         }
     }
-    Scratch scratch;
+    ScratchFolder scratch;
     const fs::path out = scratch.path / "a.gif";
     GifWriter w;
     ASSERT_TRUE(gifOpen(w, out.string(), testPalette, {gifDefaultWidth, gifDefaultHeight}, false));
@@ -206,7 +156,7 @@ TEST(GifWriter, EverySecondFrameWithRunningTimeTrue)
 {
     for (const int count : {1, 2, 3, 4, 301, 300}) {
         SCOPED_TRACE("frames " + std::to_string(count));
-        Scratch scratch;
+        ScratchFolder scratch;
         const fs::path out = scratch.path / "a.gif";
         ASSERT_TRUE(writeFrames(out, count));
         const DecodedGif gif = decode(out);
@@ -226,7 +176,7 @@ TEST(GifWriter, EverySecondFrameWithRunningTimeTrue)
 // frame written, and pages that look the same make one longer frame.
 TEST(GifWriter, LongPageIsKeptAndEqualPagesMerge)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     const fs::path out = scratch.path / "a.gif";
     GifWriter w;
     ASSERT_TRUE(gifOpen(w, out.string(), testPalette, {640, 480}, false));
@@ -255,7 +205,7 @@ TEST(GifWriter, LongPageIsKeptAndEqualPagesMerge)
 // Time between a cut and the next page is left out of the animation.
 TEST(GifWriter, CutLeavesTheGapOut)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     const fs::path out = scratch.path / "a.gif";
     GifWriter w;
     ASSERT_TRUE(gifOpen(w, out.string(), testPalette, {640, 480}, false));
@@ -280,7 +230,7 @@ TEST(GifWriter, CutLeavesTheGapOut)
 // transparent, with an index no changed pixel needs, or none when all 16 colours change.
 TEST(GifWriter, LaterFramesStoreTheChangedRectangle)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     const fs::path out = scratch.path / "a.gif";
     GifWriter w;
     ASSERT_TRUE(gifOpen(w, out.string(), testPalette, {640, 350}, false));
@@ -316,13 +266,13 @@ TEST(GifWriter, LaterFramesStoreTheChangedRectangle)
 
 TEST(GifWriter, RefusesAnExistingFileUnlessReplacing)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     const fs::path out = scratch.path / "a.gif";
     std::ofstream(out) << "old";
     GifWriter w;
     EXPECT_FALSE(gifOpen(w, out.string(), testPalette, {640, 480}, false));
     EXPECT_NE(gifError(w).find("exists"), std::string::npos) << gifError(w);
-    EXPECT_EQ(readFile(out), "old");
+    EXPECT_EQ(fileBytes(out), "old");
     ASSERT_TRUE(writeFrames(scratch.path / "b.gif", 4));
     GifWriter r;
     ASSERT_TRUE(gifOpen(r, out.string(), testPalette, {640, 480}, true));
@@ -336,7 +286,7 @@ TEST(GifWriter, RefusesAnExistingFileUnlessReplacing)
 // file, a file system that fills up half way (a file size limit), nothing to write.
 TEST(GifWriter, FailedWritesLeaveNoFile)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     std::ofstream(scratch.path / "plain") << "x";
     GifWriter w;
     EXPECT_FALSE(gifOpen(w, (scratch.path / "plain" / "a.gif").string(), testPalette, {640, 480}, false));
@@ -376,8 +326,6 @@ TEST(GifWriter, FailedWritesLeaveNoFile)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readFile(old), "old");
-    std::vector<std::string> names = scratch.names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"old.gif", "plain"}));
+    EXPECT_EQ(fileBytes(old), "old");
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"old.gif", "plain"}));
 }
