@@ -17,6 +17,10 @@ GameRecords game;
 
 std::string directoryOfPath(const std::string& path)
 {
+    // A program named without any folder lies in the current one.
+    if (path.find('/') == std::string::npos) {
+        return "./";
+    }
     const std::size_t n = path.size();
     if (n <= 1) {
         return path;

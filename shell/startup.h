@@ -27,7 +27,7 @@ int runProgram();
 // Returns the directory of the running program, ending in "/".
 std::string programDirectory();
 // Returns the directory part of a program path: up to and including its last "/" after
-// the first character, or the whole path when there is none.
+// the first character, the whole path when there is none, and "./" for a path without "/".
 std::string directoryOfPath(const std::string& path);
 // Readies both robots, the floor, the camera and the star field for a new match.
 void prepareMatch();

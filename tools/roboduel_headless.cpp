@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int statusUsage = 2;         // bad options or a malformed script
-constexpr int statusMissingPicture = 4; // the game ended well but a requested PNG was not written
+constexpr int statusMissingPicture = 4; // the game ended well but the log or a requested PNG was not written
 constexpr int statusGifFailed = 5;      // the game ended well but the GIF could not be written
 
 // When a script event takes effect.
@@ -105,7 +105,7 @@ void printUsage(std::FILE* to)
         "across all matches of the run (as 'frame N' lines count them); the time spent on\n"
         "other screens (menu, help) is left out.\n"
         "Exit status: the game's own; 2 for bad options or a malformed script;\n"
-        "4 when the game ended with 0 but a requested PNG was not written;\n"
+        "4 when the game ended with 0 but the frame log or a requested PNG was not written;\n"
         "5 when the game ended with 0 but the GIF could not be written.\n"
         "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
@@ -608,6 +608,17 @@ bool fileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// True when the twin wrote that picture in full during the last run.
+bool pictureWritten(const std::string& path)
+{
+    for (const std::string& written : writtenPictures()) {
+        if (written == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Makes a folder and its parents.
 bool makeFolders(const std::string& path)
 {
@@ -734,19 +745,21 @@ int main(int argc, char** argv)
                      options.logPath.empty() ? "-" : options.logPath.c_str());
         return statusUsage;
     }
-    // A picture left from an earlier run must not pass for one written now.
-    for (const Event& e : events) {
-        if (e.action == Action::png) {
-            std::remove(picturePath(options, e.path).c_str());
-        }
-    }
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty());
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
     close(savedErr);
-    std::fclose(log);
+    // A log that could not be written in full fails the run (a full disk, a closed pipe).
+    bool logFailed = std::ferror(log) != 0;
+    if (std::fclose(log) != 0) {
+        logFailed = true;
+    }
+    if (logFailed) {
+        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
+                     options.logPath.empty() ? "-" : options.logPath.c_str());
+    }
     if (status == 255 && virtualMicros() >= options.limitMicros) {
         std::fprintf(stderr, "roboduel-headless: virtual time limit reached\n");
     }
@@ -759,13 +772,13 @@ int main(int argc, char** argv)
 
     bool missing = false;
     for (const Event& e : events) {
-        if (e.action == Action::png && !fileExists(picturePath(options, e.path))) {
+        if (e.action == Action::png && !pictureWritten(picturePath(options, e.path))) {
             std::fprintf(stderr, "%s:%d: picture %s was not written\n", options.script.c_str(), e.line,
                          picturePath(options, e.path).c_str());
             missing = true;
         }
     }
-    if (status == 0 && missing) {
+    if (status == 0 && (missing || logFailed)) {
         return statusMissingPicture;
     }
     if (status == 0 && gifFailed) {

@@ -65,6 +65,7 @@ struct Machine {
     bool hashFrames = false;
     std::vector<PngRequest> pngRequests;
     std::vector<PngRequest> retracePngRequests; // numbered by retrace, not by shown frame
+    std::vector<std::string> writtenPictures;   // requests written in full
     std::string output;
     std::vector<uint64_t> outputTimes;
     std::string programPath;
@@ -166,8 +167,8 @@ void showIfChanged(bool atRetrace = false)
         std::fflush(machine.log);
     }
     for (const PngRequest& request : machine.pngRequests) {
-        if (request.frame == machine.frames) {
-            writePagePng(page, request.path);
+        if (request.frame == machine.frames && writePagePng(page, request.path)) {
+            machine.writtenPictures.push_back(request.path);
         }
     }
     recordGifPicture(true, atRetrace);
@@ -277,6 +278,11 @@ void capturePngAtFrame(uint32_t frameNumber, std::string path)
 void capturePngAtRetrace(uint32_t retraceNumber, std::string path)
 {
     machine.retracePngRequests.push_back(PngRequest{retraceNumber, std::move(path)});
+}
+
+const std::vector<std::string>& writtenPictures()
+{
+    return machine.writtenPictures;
 }
 
 const std::string& capturedOutput()
@@ -447,8 +453,8 @@ void waitForRetrace()
     showIfChanged(true);
     if (screen.graphicsMode) {
         for (const PngRequest& request : machine.retracePngRequests) {
-            if (request.frame == machine.retraces) {
-                writePagePng(screen.visiblePage, request.path);
+            if (request.frame == machine.retraces && writePagePng(screen.visiblePage, request.path)) {
+                machine.writtenPictures.push_back(request.path);
             }
         }
     }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gif/gif.h"
 
@@ -64,6 +65,8 @@ void logShownFrames(std::FILE* log);
 void hashShownFrames(bool on);
 // The hash shown frames carry: 64-bit XXH3 of one page's pixels (0 for no such page).
 uint64_t frameHash(int page);
+// Paths of the PNG files the capture requests wrote in full since reset, in order.
+const std::vector<std::string>& writtenPictures();
 // Writes the visible page to a PNG file as it is shown in frame number n.
 void capturePngAtFrame(uint32_t frameNumber, std::string path);
 // Writes the visible page to a PNG file as it is shown at the given retrace, when

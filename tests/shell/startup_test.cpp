@@ -99,10 +99,10 @@ TEST(DirectoryOfPath, ScansBackForTheLastSlashAfterTheFirstCharacter)
         {"/a/b/", "/a/"},     // the last character itself is not examined
         {"/roboduel", "/"},   // a program in the root lies in "/"
         {"/", "/"},
-        {"", ""},
-        {"x", "x"},
+        {"", "./"},           // a path without a slash is in the current folder
+        {"x", "./"},
         {"x/", "x/"},         // only position 1 is left to examine
-        {"roboduel", "roboduel"},
+        {"roboduel", "./"},
         {"bin/roboduel", "bin/"},
     };
     for (const Case& c : cases) {

@@ -323,7 +323,14 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
         {"@6s click 480 320\n", "", 255, "virtual time limit reached"},
         // A picture that is never shown is reported.
         {"frame 999999 png never.png\n@6s key esc\n", "", 4, "never.png was not written"},
+        // A program named without a folder lies in the current one (here, beside Rob.crd).
+        {"@6s click 280 320\n@8s key esc\n@30s key esc\n", "--program roboduel", 0, "Loading."},
+        // Writes that fail are reported and fail the run.
+        {"@6s key esc\n", "--log /dev/full", 4, "cannot write the frame log /dev/full"},
+        {"frame 2 png /dev/full\n@6s key esc\n", "", 4, "picture /dev/full was not written"},
     };
+    // A picture left from an earlier run does not pass for one written now.
+    scratch.write("never.png", "an old picture");
     for (const Case& c : cases) {
         const fs::path script = scratch.write("case.script", c.script);
         const ToolRun run = runTool(scratch, quoted(script) + " --out " + quoted(scratch.path) + " " + c.arguments);
