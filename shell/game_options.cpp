@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "platform/padmappings.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr const char* programName = "roboduel";
 constexpr int minWindowSide = 100;
 constexpr int maxWindowSide = 16384;
 
-enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale };
+enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optControllerDb };
 
 // New options go here, and their effect in readGameOptions below.
 constexpr OptionSpec gameOptions[] = {
@@ -21,6 +22,8 @@ constexpr OptionSpec gameOptions[] = {
     {optWindow, "window", 0, ArgumentKind::required, "WIDTHxHEIGHT", "open a window of this size in pixels"},
     {optScale, "scale", 0, ArgumentKind::required, "integer|smooth",
      "picture size: whole multiples only, or filling the window (default)"},
+    {optControllerDb, "controller-db", 0, ArgumentKind::required, "FILE",
+     "add the gamepad mappings in FILE (lines as in SDL_GAMECONTROLLERCONFIG)"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -77,6 +80,15 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
             error = readSize(given, minWindowSide, maxWindowSide, options.display.windowWidth,
                              options.display.windowHeight);
             break;
+        case optControllerDb: {
+            // A file that cannot be used is not a usage error: one line, no hint.
+            const std::string bad = readControllerMappings(given.value, options.controllerMappings);
+            if (!bad.empty()) {
+                std::fprintf(err, "%s: %s %s\n", programName, optionLabel(given).c_str(), bad.c_str());
+                return usageStatus;
+            }
+            break;
+        }
         case optScale: {
             int choice = 0;
             error = readChoice(given, scaleWords, choice);

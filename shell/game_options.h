@@ -2,12 +2,14 @@
 // The windowed game's command line: its option table and what the options set.
 
 #include <cstdio>
+#include <string>
 
 #include "platform/display.h"
 
 // Everything the game's command line can set; the defaults are the plain game.
 struct GameOptions {
     DisplayOptions display; // how the window opens and scales
+    std::string controllerMappings; // text of the --controller-db file, "" for none
 };
 
 // Reads the game's command line into `options`. Prints --help and --version to `out`

@@ -9,3 +9,7 @@ void setPadMenu(int, int)
 void setPadPlayers(bool, bool)
 {
 }
+
+void setControllerMappings(std::string_view)
+{
+}

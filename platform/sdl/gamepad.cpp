@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/gamepad.h"
 #include "platform/graphics.h"
@@ -23,6 +25,8 @@ struct OpenPads {
 };
 
 OpenPads opened = {};
+// Mappings from the command line, added at every start of the game controller layer.
+std::string extraMappings;
 
 bool controlOfButton(int button, PadControl& control)
 {
@@ -146,11 +150,55 @@ bool handle(const SDL_Event& e)
     }
 }
 
+// True when a mapping line is for this system: it names no platform, or this one.
+bool forThisPlatform(std::string_view line)
+{
+    constexpr std::string_view field = "platform:";
+    const std::size_t at = line.find(field);
+    if (at == std::string_view::npos) {
+        return true;
+    }
+    std::string_view name = line.substr(at + field.size());
+    name = name.substr(0, name.find(','));
+    const std::string_view here = SDL_GetPlatform();
+    return name.size() == here.size() && SDL_strncasecmp(name.data(), here.data(), here.size()) == 0;
+}
+
+// The mapping lines of a checked mapping text that are for this system, after those of
+// SDL_GAMECONTROLLERCONFIG; the window library reads them all as its own setting, where
+// a later line for a pad replaces an earlier one, so the file wins over the environment.
+std::string userMappings(std::string_view text)
+{
+    std::string all;
+    if (const char* environment = SDL_getenv("SDL_GAMECONTROLLERCONFIG")) {
+        all = environment;
+        all += '\n';
+    }
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#' || !forThisPlatform(line)) {
+            continue;
+        }
+        all += line.substr(first);
+        all += '\n';
+    }
+    return all;
+}
+
 } // namespace
 
 void startPads()
 {
     resetPads(opened.state);
+    if (!extraMappings.empty()) {
+        SDL_SetHintWithPriority(SDL_HINT_GAMECONTROLLERCONFIG, userMappings(extraMappings).c_str(), SDL_HINT_OVERRIDE);
+    }
     // Without pads the game is played with the keyboard and the mouse as ever.
     opened.started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
@@ -166,6 +214,7 @@ void stopPads()
         }
     }
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_ResetHint(SDL_HINT_GAMECONTROLLERCONFIG);
     opened = OpenPads{};
 }
 
@@ -206,4 +255,9 @@ void setPadMenu(int startX, int startY)
 void setPadPlayers(bool human1, bool human2)
 {
     setPadMatchMode(opened.state, human1, human2);
+}
+
+void setControllerMappings(std::string_view text)
+{
+    extraMappings.assign(text);
 }

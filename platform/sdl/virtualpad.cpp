@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int maxVirtualPads = 8;
+constexpr Uint16 virtualVendor = 0x1234;
+constexpr Uint16 virtualProduct = 0x5678;
 
 // The virtual pads attached, with the joystick handle that sets their state.
 struct VirtualPad {
@@ -85,6 +87,10 @@ int attachVirtualPad()
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "Virtual pad";
+    // With a vendor and product the pad has a GUID of the usual kind, so mapping lines for
+    // it apply as they do to plugged-in pads; no built-in mapping names this pair.
+    desc.vendor_id = virtualVendor;
+    desc.product_id = virtualProduct;
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) {
         return -1;
@@ -146,4 +152,15 @@ void detachVirtualPads()
             detachVirtualPad(pad.id);
         }
     }
+}
+
+std::string virtualPadGuid(int id)
+{
+    SDL_Joystick* joystick = joystickOf(id);
+    if (joystick == nullptr) {
+        return "";
+    }
+    char text[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), text, sizeof text);
+    return text;
 }

@@ -2,6 +2,8 @@
 // Pads that exist only inside the program, for tests of the window backend's pad input:
 // they connect, press and move like plugged-in controllers. Needs startPlatform first.
 
+#include <string>
+
 #include "platform/padmap.h"
 #include "platform/padstate.h"
 
@@ -16,3 +18,5 @@ void setVirtualPadAxis(int id, PadAxis axis, int value);
 void detachVirtualPad(int id);
 // Unplugs every virtual pad.
 void detachVirtualPads();
+// The GUID (32 hex digits) a mapping line names a virtual pad by; "" for an unknown id.
+std::string virtualPadGuid(int id);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/display.h"
+#include "platform/gamepad.h"
 #include "platform/system.h"
 #include "shell/game_options.h"
 #include "shell/startup.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         return early;
     }
     setDisplayOptions(options.display);
+    setControllerMappings(options.controllerMappings);
     try {
         startPlatform();
     } catch (const ProgramExit& exit) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -105,6 +107,40 @@ TEST(GameOptions, HelpAndVersionPrintAndEndWith0)
     const Outcome v = run({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, std::string("roboduel ") + programVersion() + "\n");
+}
+
+// --controller-db keeps the checked text of the file for the pads; a file that cannot
+// be used ends the program with one line (no usage hint) and status 2.
+TEST(GameOptions, ControllerDbReadsAMappingFile)
+{
+    const std::string mapping = "030000005e0400008e02000014010000,Pad One,a:b0,b:b1,\n";
+    char path[] = "/tmp/controllerdbXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, mapping.data(), mapping.size()), static_cast<ssize_t>(mapping.size()));
+    close(fd);
+
+    const Outcome o = run({"--controller-db", path});
+    ASSERT_EQ(o.status, -1) << o.err;
+    EXPECT_EQ(o.options.controllerMappings, mapping);
+    EXPECT_EQ(o.out + o.err, "");
+    EXPECT_EQ(run({}).options.controllerMappings, "");
+
+    std::FILE* f = std::fopen(path, "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("garbage\n", f);
+    std::fclose(f);
+    const std::string joined = std::string("--controller-db=") + path;
+    const Outcome bad = run({joined.c_str()});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, std::string("roboduel: --controller-db ") + path +
+                           ": line 2 is not a controller mapping (GUID,name,field:value,...)\n");
+    EXPECT_EQ(bad.out, "");
+    std::remove(path);
+
+    const Outcome missing = run({"--controller-db", path});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, std::string("roboduel: --controller-db ") + path + ": No such file or directory\n");
 }
 
 } // namespace

@@ -209,4 +209,43 @@ TEST_F(Gamepad, MenuPointer)
     EXPECT_EQ(takeKeys(), "\r");
 }
 
+// Mappings from a file (--controller-db) and from SDL_GAMECONTROLLERCONFIG replace the
+// built-in one for the same pad, the file's winning over the environment's.
+TEST_F(Gamepad, MappingsReplaceTheBuiltInOne)
+{
+    const std::string guid = virtualPadGuid(plugIn());
+    ASSERT_EQ(guid.size(), 32u);
+    // Each case wires the pad's button 0 (A on the built-in mapping) to another button.
+    struct Case {
+        const char* environment;
+        const char* file;
+        const char* key; // what pressing button 0 gives player 1
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "c"},     // built in: A, low kick
+        {"b:b0", nullptr, "b"},      // the environment's: B
+        {nullptr, "x:b0", "e"},      // the file's: X
+        {"b:b0", "y:b0", "t"},       // both: the file's Y
+        {nullptr, nullptr, "c"},     // and back to the built-in one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.environment ? c.environment : "-") << " " << (c.file ? c.file : "-"));
+        detachVirtualPads();
+        stopPlatform();
+        if (c.environment != nullptr) {
+            setenv("SDL_GAMECONTROLLERCONFIG", (guid + ",Rewired," + c.environment + ",").c_str(), 1);
+        } else {
+            unsetenv("SDL_GAMECONTROLLERCONFIG");
+        }
+        setControllerMappings(c.file != nullptr ? guid + ",Rewired," + c.file + ",\n" : "");
+        startPlatform();
+        const int pad = plugIn();
+        setPadPlayers(true, true);
+        press(pad, padA);
+        EXPECT_EQ(takeKeys(), c.key);
+    }
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    setControllerMappings("");
+}
+
 } // namespace
