@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/system.h"
-#include "render/transform.h"
+#include "geometry/transform.h"
 #include "robot/robot.h"
 
 namespace {

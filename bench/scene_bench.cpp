@@ -19,6 +19,8 @@ struct BenchScene {
     Robot r1{}, r2{};
     ArenaFloor floor{};
     Starfield stars{};
+    Camera camera{};
+    FramePages pages{};
 };
 
 // A match's opening scene as the game prepares it, from Rob.crd in the working
@@ -30,21 +32,22 @@ void setUp(BenchScene& s, int level) {
     game.settings.players[1].robotName = "Blue";
     game.settings.players[2].robotName = "Gold";
     game.settings.gameSpeedSetting = 1;
-    prepareMatch();
+    prepareMatch(0);
     s.r1 = game.robot1;
     s.r2 = game.robot2;
     s.floor = game.floor;
     s.stars = game.stars;
-    while (zoomLevel < level)
-        zoomScene(s.r1, s.r2, s.floor, 100, true);
-    startFreshPicture();
+    s.camera = game.camera;
+    while (s.camera.zoomLevel < level)
+        zoomScene(s.r1, s.r2, s.floor, s.camera, 100, true);
+    startFreshPicture(s.pages);
 }
 
 void BM_DrawFrame(benchmark::State& state) {
     static BenchScene s;
     setUp(s, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        drawStarfield(s.stars);
+        plotStarfield(s.stars);
         drawFloor(s.floor);
         if (robotDepthKey(s.r2) <= robotDepthKey(s.r1)) {
             drawRobot(s.r2);
@@ -63,7 +66,7 @@ void BM_ComposeFrame(benchmark::State& state) {
     static BenchScene s;
     setUp(s, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        composeFrame(s.r1, s.r2, s.floor, s.stars, "");
+        composeFrame(s.r1, s.r2, s.floor, s.stars, "", s.pages);
         benchmark::ClobberMemory();
     }
 }

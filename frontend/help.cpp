@@ -4,7 +4,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/commands.h"
+#include "frontend/controls.h"
 
 namespace {
 
@@ -30,6 +30,14 @@ void redrawGuardEdge() {
 } // namespace
 
 void showHelp() {
+    const int savedColour = openHelp();
+    nextKey();
+    showSecondHelpScreen();
+    nextKey();
+    closeHelp(savedColour);
+}
+
+int openHelp() {
     drawOnPage(2);
     showPage(2);
     clearPage();
@@ -68,8 +76,10 @@ void showHelp() {
     setTextSize(2);
     setDrawColor(4);
     drawText(60, maxScreenY() - 30, "Press space to continue");
-    nextKey();
+    return savedColour;
+}
 
+void showSecondHelpScreen() {
     setTextSize(3);
     drawPad(padKeys2);
     setTextSize(1);
@@ -81,8 +91,9 @@ void showHelp() {
     setDrawColor(2);
     fillBar(0, 0, maxScreenX(), 50);
     drawText(180, 20, "Player 2 help");
-    nextKey();
+}
 
+void closeHelp(int savedColour) {
     setDrawColor(savedColour);
     drawOnPage(0);
     showPage(0);

@@ -9,7 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/timer.h"
-#include "render/transform.h"
+#include "geometry/transform.h"
 
 namespace {
 

@@ -1,9 +1,5 @@
 #include "render/camera.h"
 
-// 0 until setUpCamera sets 5 at the start of every match.
-int16_t zoomLevel = 0;
-OrbitAxis orbitAxis = {};
-
 namespace {
 
 // Applies one matrix to every part, then every joint, of both robots, robot 1 first each time.
@@ -37,10 +33,10 @@ void makeFloor(const Robot& robot1, const Robot& robot2, ArenaFloor& floor) {
     floor.corners[4] = Point3{c.x + 300, c.y, c.z - 300};
 }
 
-void makeOrbitAxis(const Robot& robot1, const Robot& robot2) {
+void makeOrbitAxis(const Robot& robot1, const Robot& robot2, Camera& camera) {
     const Point3 c = fightCentre(robot1, robot2);
-    orbitAxis.axisFrom = c;
-    orbitAxis.axisTo = Point3{c.x, c.y + 10, c.z};
+    camera.orbitAxis.axisFrom = c;
+    camera.orbitAxis.axisTo = Point3{c.x, c.y + 10, c.z};
 }
 
 Joint floorTiltAxis(const ArenaFloor& floor) {
@@ -51,16 +47,16 @@ Joint floorTiltAxis(const ArenaFloor& floor) {
     };
 }
 
-void zoomScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, int16_t amount, bool counted) {
+void zoomScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, Camera& camera, int16_t amount, bool counted) {
     if (counted) {
         if (amount > 0) {
-            if (zoomLevel >= 11)
+            if (camera.zoomLevel >= maxZoomLevel)
                 return;
-            ++zoomLevel;
+            ++camera.zoomLevel;
         } else if (amount < 0) {
-            if (zoomLevel <= 1)
+            if (camera.zoomLevel <= minZoomLevel)
                 return;
-            --zoomLevel;
+            --camera.zoomLevel;
         }
     }
     moveRobot(robot1, 0, 0, amount);
@@ -68,30 +64,30 @@ void zoomScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, int16_t amount, 
     Matrix4 m;
     makeTranslation(m, 0, 0, amount);
     transformFloor(floor, m);
-    transformJoint(orbitAxis, m);
+    transformJoint(camera.orbitAxis, m);
 }
 
-void orbitScene(Robot& robot1, Robot& robot2, ArenaFloor& floor) {
+void orbitScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, const Camera& camera) {
     Matrix4 m;
-    makeAxisRotation(orbitAxis, 10, m);
+    makeAxisRotation(camera.orbitAxis, 10, m);
     transformFloor(floor, m);
     transformRobots(robot1, robot2, m);
 }
 
-void tiltScene(Robot& robot1, Robot& robot2, ArenaFloor& floor) {
+void tiltScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, Camera& camera) {
     const Joint axis = floorTiltAxis(floor);
     Matrix4 m;
     makeAxisRotation(axis, -10, m);
-    transformJoint(orbitAxis, m);
+    transformJoint(camera.orbitAxis, m);
     transformFloor(floor, m);
     transformRobots(robot1, robot2, m);
 }
 
-void setUpCamera(Robot& robot1, Robot& robot2, ArenaFloor& floor) {
-    makeOrbitAxis(robot1, robot2);
-    zoomScene(robot1, robot2, floor, -1000, false);
-    zoomLevel = 5;
-    tiltScene(robot1, robot2, floor);
+void setUpCamera(Robot& robot1, Robot& robot2, ArenaFloor& floor, Camera& camera) {
+    makeOrbitAxis(robot1, robot2, camera);
+    zoomScene(robot1, robot2, floor, camera, -1000, false);
+    camera.zoomLevel = startZoomLevel;
+    tiltScene(robot1, robot2, floor, camera);
 }
 
 void transformFloor(ArenaFloor& floor, Matrix4 m) {

@@ -137,11 +137,8 @@ void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
     }
 }
 
-void drawRobot(Robot& robot) {
-    if (robot.hitFlash > 0) {
-        setDrawColor(4);
-        --robot.hitFlash;
-    }
+void drawRobot(const Robot& robot) {
+    if (robot.hitFlash > 0) setDrawColor(4);
     int16_t order[12];
     orderPartsByDepth(robot, order);
     for (int i = 1; i <= partCount; ++i)

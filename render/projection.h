@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/graphics.h"
-#include "render/transform.h"
+#include "geometry/transform.h"
 #include "robot/robot.h"
 
 // The projected corners 1..8 of one body part (element 0 unused).
@@ -33,7 +33,8 @@ void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part
 void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]);
 // Writes the robot's part numbers into order[1..11], farthest (smallest centre z) first.
 void orderPartsByDepth(const Robot& robot, int16_t order[12]);
-// Draws the robot's parts in depth order, outlined in red while hitFlash counts down.
-void drawRobot(Robot& robot);
+// Draws the robot's parts in depth order, outlined in red while hitFlash is above 0
+// (fadeHitFlash counts the drawings off).
+void drawRobot(const Robot& robot);
 // Returns the z of corner 5 of the head: the robot with the smaller key is drawn first.
 double robotDepthKey(const Robot& robot);

@@ -7,15 +7,13 @@
 #include "platform/timer.h"
 #include "render/projection.h"
 
-int16_t drawPage = 0;
-
 namespace {
 
 // A new star somewhere in the far distance: x, then y, then z.
-Point3 newStar() {
-    const int x = randomInt(maxScreenX());
-    const int y = randomInt(maxScreenY());
-    const int z = -200 - randomInt(700);
+Point3 newStar(RandomGenerator& random) {
+    const int x = randomInt(random, maxScreenX());
+    const int y = randomInt(random, maxScreenY());
+    const int z = -200 - randomInt(random, 700);
     return Point3{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
 }
 
@@ -34,27 +32,35 @@ void drawRobotStatus(const Robot& robot, int left, int nameColour, int barColour
 
 } // namespace
 
-void makeStarfield(Starfield& stars) {
-    seedRandom(clockSeed());
+void makeStarfield(Starfield& stars, RandomGenerator& random, uint32_t seed) {
+    seedRandom(random, seed);
     stars.stars[0] = Point3{0, 0, 0};
     for (int i = 1; i <= starCount; ++i)
-        stars.stars[i] = newStar();
+        stars.stars[i] = newStar(random);
 }
 
 void advanceStars(Starfield& stars) {
     for (int i = 1; i <= starCount; ++i)
-        stars.stars[i].z += 25;
+        stars.stars[i].z += starStep;
 }
 
-void drawStarfield(Starfield& stars) {
+void stepStarfield(Starfield& stars, RandomGenerator& random) {
     for (int i = 1; i <= starCount; ++i) {
         Point3& star = stars.stars[i];
-        star.z += 25;
-        if (star.z > 380) {
-            star = newStar();
+        star.z += starStep;
+        if (star.z > starNearLimit)
+            star = newStar(random);
+    }
+}
+
+void plotStarfield(const Starfield& stars) {
+    for (int i = 1; i <= starCount; ++i) {
+        const Point3& star = stars.stars[i];
+        const Point3 next{star.x, star.y, star.z + starStep};
+        // A star that the step replaces is not drawn this frame.
+        if (next.z > starNearLimit)
             continue;
-        }
-        const ScreenPoint p = toScreenPoint(projectPoint(star));
+        const ScreenPoint p = toScreenPoint(projectPoint(next));
         plotPixel(p.x, p.y, 15);
     }
 }
@@ -79,23 +85,24 @@ void drawStatus(const Robot& robot1, const Robot& robot2) {
     drawRobotStatus(robot2, right, 14, 14);
 }
 
-void flipPages() {
-    showPage(drawPage);
-    drawPage = static_cast<int16_t>((drawPage + 1) % 2);
+void flipPages(FramePages& pages) {
+    showPage(pages.drawPage);
+    pages.drawPage = static_cast<int16_t>((pages.drawPage + 1) % 2);
     waitForRetrace();
-    drawOnPage(drawPage);
+    drawOnPage(pages.drawPage);
     clearPage();
 }
 
-void startFreshPicture() {
+void startFreshPicture(FramePages& pages) {
     drawOnPage(0);
     showPage(0);
     clearPage();
-    drawPage = 0;
+    pages.drawPage = 0;
 }
 
-void composeFrame(Robot& robot1, Robot& robot2, const ArenaFloor& floor, Starfield& stars, std::string_view message) {
-    drawStarfield(stars);
+void composeFrame(const Robot& robot1, const Robot& robot2, const ArenaFloor& floor, const Starfield& stars,
+                  std::string_view message, FramePages& pages) {
+    plotStarfield(stars);
     drawFloor(floor);
     if (robotDepthKey(robot2) <= robotDepthKey(robot1)) {
         drawRobot(robot2);
@@ -110,7 +117,7 @@ void composeFrame(Robot& robot1, Robot& robot2, const ArenaFloor& floor, Starfie
         setTextSize(100);
         drawText(maxScreenX() / 4, maxScreenY() / 4, message);
     }
-    flipPages();
+    flipPages(pages);
     if (!message.empty())
         waitTicks(50);
     setTextSize(1);

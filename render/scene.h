@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "geometry/transform.h"
+#include "platform/random.h"
 #include "render/camera.h"
-#include "render/transform.h"
 #include "robot/robot.h"
 
 // Number of stars.
@@ -17,23 +18,34 @@ struct Starfield {
     Point3 stars[starCount + 1];
 };
 
-// The page the next frame is drawn on (0 or 1).
-extern int16_t drawPage;
+// How far a star moves towards the viewer each frame.
+constexpr double starStep = 25;
+// A star moved beyond this z is replaced by a new one far away.
+constexpr double starNearLimit = 380;
 
-// Draws and shows one frame; a non-empty message is drawn big in red and held 50 ticks.
-void composeFrame(Robot& robot1, Robot& robot2, const ArenaFloor& floor, Starfield& stars, std::string_view message);
-// Seeds the random generator from the clock and scatters 150 new stars.
-void makeStarfield(Starfield& stars);
+// The two drawing pages a match flips between.
+struct FramePages {
+    int16_t drawPage; // the page the next frame is drawn on (0 or 1)
+};
+
+// Draws and shows one frame (the stars where stepStarfield takes them next); a non-empty
+// message is drawn big in red and held 50 ticks. Nothing of the scene changes.
+void composeFrame(const Robot& robot1, const Robot& robot2, const ArenaFloor& floor, const Starfield& stars,
+                  std::string_view message, FramePages& pages);
+// Seeds the generator with seed and scatters 150 new stars.
+void makeStarfield(Starfield& stars, RandomGenerator& random, uint32_t seed);
 // Adds 25 to every star's z.
 void advanceStars(Starfield& stars);
-// Advances the stars, replaces those past z 380 (not drawn this frame), plots the others.
-void drawStarfield(Starfield& stars);
+// One frame of the stars: each moves 25 nearer, and one beyond z 380 is replaced by a new star.
+void stepStarfield(Starfield& stars, RandomGenerator& random);
+// Plots every star where the next stepStarfield moves it, except those it replaces.
+void plotStarfield(const Starfield& stars);
 // Draws the floor as one blue quadrilateral outlined in the drawing colour (not at all
 // when a corner reaches the eye).
 void drawFloor(const ArenaFloor& floor);
 // Draws both robots' names and health bars (a health below 0 shows as an empty bar).
 void drawStatus(const Robot& robot1, const Robot& robot2);
 // Shows the page just drawn, waits for the retrace, and clears the other page to draw on.
-void flipPages();
+void flipPages(FramePages& pages);
 // Starts a fresh picture: page 0 cleared, active and visible, drawPage 0.
-void startFreshPicture();
+void startFreshPicture(FramePages& pages);

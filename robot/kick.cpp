@@ -49,10 +49,14 @@ bool kickStep(Robot& robot, int16_t opponentGuard, int16_t thigh, int16_t kickKi
     return hit;
 }
 
-void landHit(Robot& target) {
+void landHit(Robot& target, int16_t robotGap) {
     if (robotGap != 0) {
         return;
     }
     target.health = static_cast<int16_t>(target.health - 10);
     target.hitFlash = 2;
+}
+
+void fadeHitFlash(Robot& robot) {
+    if (robot.hitFlash > 0) --robot.hitFlash;
 }

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "render/transform.h"
+#include "geometry/transform.h"
 #include "robot/robot.h"
 
 // Turns parts and joints (by number) about axis by degrees; the axis is read before anything moves.

@@ -15,8 +15,6 @@
 
 #include "platform/system.h"
 
-int16_t robotGap = 0;
-
 namespace {
 
 // Runtime error for a shape file that is not a regular file (a pipe, a device, a socket).

@@ -5,15 +5,17 @@
 // numbers in the code are the numbers of the figure.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "render/transform.h"
+#include "geometry/transform.h"
+#include "robot/fixed_text.h"
 
 // Number of body parts, joints and faces.
 constexpr int partCount = 11;
 constexpr int jointCount = 8;
 constexpr int faceCount = 6;
+// Longest robot name kept; texts are kept within 255 characters.
+constexpr std::size_t robotNameCapacity = 255;
 
 // One robot's geometry and fight state.
 struct Robot {
@@ -24,15 +26,12 @@ struct Robot {
     int16_t guard;                     // 0 none, 1 high, 2 middle, 3 low
     int16_t savedGuard;                // guard to return to when a punch ends
     int16_t health;                    // below 1: lost
-    std::string name;                  // shown in the status line and the win message
+    FixedText<robotNameCapacity> name; // shown in the status line and the win message
     bool computerPlayed;               // the computer chooses this robot's actions
     int16_t retreatCount;              // 1 + walk cycles behind the starting line
     int16_t computerSpeed;             // range of the computer's random choice
     int16_t hitFlash;                  // drawings still to outline the robot in red
 };
-
-// Walk cycles between the two robots; 0 means within reach.
-extern int16_t robotGap;
 
 // Reads the shape file at path into the robot and readies it for a match: joints
 // derived, guard 0, health 200, hitFlash 0, retreatCount 1. Returns the path of the file

@@ -3,11 +3,11 @@
 #include "robot/limb_turn.h"
 #include "robot/motion.h"
 
-bool walkRefused(const Robot& robot, int16_t direction) {
+bool walkRefused(const Robot& robot, int16_t robotGap, int16_t direction) {
     return (direction == -1 && robot.retreatCount > 10) || (direction == 1 && robotGap == 0);
 }
 
-void walkStep(Robot& robot, int16_t direction, int16_t duration, int16_t& step) {
+void walkStep(Robot& robot, int16_t& robotGap, int16_t direction, int16_t duration, int16_t& step) {
     const int s = step;
     if (s <= 0) {
         return;
@@ -17,7 +17,7 @@ void walkStep(Robot& robot, int16_t direction, int16_t duration, int16_t& step) 
         step = 0;
         return;
     }
-    if (s == 1 && walkRefused(robot, direction)) {
+    if (s == 1 && walkRefused(robot, robotGap, direction)) {
         step = 0;
         return;
     }

@@ -8,8 +8,8 @@
 #include "platform/random.h"
 #include "platform/system.h"
 #include "platform/timer.h"
+#include "match/step.h"
 #include "robot/motion.h"
-#include "shell/commands.h"
 #include "shell/match.h"
 #include "shell/placement.h"
 
@@ -47,7 +47,7 @@ std::string programDirectory()
     return directoryOfPath(runningProgramPath());
 }
 
-void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2)
+void applySettings(const MatchSettings& settings, int16_t& gameSpeed, Robot& robot1, Robot& robot2)
 {
     gameSpeed = settings.gameSpeedSetting;
     Robot* robots[3] = {nullptr, &robot1, &robot2};
@@ -59,7 +59,7 @@ void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2)
     }
 }
 
-void prepareMatch()
+void prepareMatch(uint32_t starSeed)
 {
     // Each step relies on the positions the earlier ones made.
     // Robot 2 is read from the very file robot 1 was read from, whatever its spelling.
@@ -73,10 +73,17 @@ void prepareMatch()
     leanUpperBody(game.robot1);
     leanUpperBody(game.robot2);
     makeFloor(game.robot1, game.robot2, game.floor);
-    setUpCamera(game.robot1, game.robot2, game.floor);
-    makeStarfield(game.stars);
-    applySettings(game.settings, game.robot1, game.robot2);
-    robotGap = 0;
+    setUpCamera(game.robot1, game.robot2, game.floor, game.camera);
+    game.starSeed = starSeed;
+    makeStarfield(game.stars, game.random, starSeed);
+    applySettings(game.settings, game.gameSpeed, game.robot1, game.robot2);
+}
+
+void runMatch()
+{
+    resetMatch(game.match, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random,
+               game.gameSpeed);
+    playMatch(game.match, game.pages);
 }
 
 int runProgram()
@@ -85,8 +92,6 @@ int runProgram()
     try {
         // Every run starts from empty records, as a fresh program would.
         game = GameRecords{};
-        drawPage = 0;
-        robotGap = 0;
 
         game.startDirectory = programDirectory();
         writeText(game.startDirectory);
@@ -99,12 +104,11 @@ int runProgram()
 
         openGraphics(game.startDirectory);
         graphicsOpen = true;
-        seedRandom(clockSeed());
 
         while (runMenu(game.settings)) {
-            prepareMatch();
+            prepareMatch(clockSeed());
             setPadPlayers(!game.robot1.computerPlayed, !game.robot2.computerPlayed);
-            runMatch(game.robot1, game.robot2, game.floor, game.stars);
+            runMatch();
         }
         closeGraphics();
         return 0;

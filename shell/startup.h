@@ -3,7 +3,11 @@
 
 #include <string>
 
+#include <cstdint>
+
 #include "frontend/menu.h"
+#include "match/state.h"
+#include "platform/random.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "robot/robot.h"
@@ -15,7 +19,13 @@ struct GameRecords {
     Robot robot2;               // player 2's robot (digit keys)
     ArenaFloor floor;           // the floor under the fight
     Starfield stars;            // the star field
+    Camera camera;              // the opening view's zoom level and orbit axis
+    RandomGenerator random;     // the match's generator, seeded with starSeed
+    uint32_t starSeed;          // the seed of the star field and the match's random numbers
+    int16_t gameSpeed;          // the menu's game speed, the base duration of every action
     MatchSettings settings;     // what the menu last returned
+    FramePages pages;           // the drawing pages
+    MatchState match;           // the running match; after it, how the latest match ended
 };
 
 // The program's records, alive for the whole run.
@@ -29,7 +39,10 @@ std::string programDirectory();
 // Returns the directory part of a program path: up to and including its last "/" after
 // the first character, the whole path when there is none, and "./" for a path without "/".
 std::string directoryOfPath(const std::string& path);
-// Readies both robots, the floor, the camera and the star field for a new match.
-void prepareMatch();
-// Copies the menu's settings into gameSpeed and the two robots.
-void applySettings(const MatchSettings& settings, Robot& robot1, Robot& robot2);
+// Readies both robots, the floor, the camera and the star field for a new match, the
+// stars and the match's random numbers from starSeed.
+void prepareMatch(uint32_t starSeed);
+// Copies the menu's settings into the game speed and the two robots.
+void applySettings(const MatchSettings& settings, int16_t& gameSpeed, Robot& robot1, Robot& robot2);
+// Plays one match on copies of the prepared records into game.match; they stay unchanged.
+void runMatch();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "render/transform.h"
+#include "geometry/transform.h"
 
 // Where the line through (y, z) along x first enters the part (the parallelepiped spanned
 // from corner 2 by corners 3, 6 and 1), or false when it misses.

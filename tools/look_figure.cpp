@@ -77,7 +77,6 @@ void matchPair(const std::string& shape, Robot& a, Robot& b)
     placeRobots(a, b);
     leanUpperBody(a);
     leanUpperBody(b);
-    robotGap = 0;
 }
 
 // Draws the pair in the opening view of a match; pose then moves robot a as a motion
@@ -85,8 +84,9 @@ void matchPair(const std::string& shape, Robot& a, Robot& b)
 void drawMatchView(Robot a, Robot b, const std::string& path, const std::function<void(Robot&)>& pose = nullptr)
 {
     ArenaFloor floor;
+    Camera camera{};
     makeFloor(a, b, floor);
-    setUpCamera(a, b, floor);
+    setUpCamera(a, b, floor, camera);
     if (pose) {
         pose(a);
     }
@@ -95,11 +95,11 @@ void drawMatchView(Robot a, Robot b, const std::string& path, const std::functio
     const char* suffix[] = {".png", "_near.png", "_turned.png"};
     for (int view = 0; view < 3; ++view) {
         if (view == 1) {
-            zoomScene(a, b, floor, 800, false);
+            zoomScene(a, b, floor, camera, 800, false);
         }
         if (view == 2) {
             for (int i = 0; i < 6; ++i) {
-                orbitScene(a, b, floor);
+                orbitScene(a, b, floor, camera);
             }
         }
         drawOnPage(0);

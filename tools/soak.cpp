@@ -10,7 +10,6 @@
 
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
-#include "platform/random.h"
 #include "platform/system.h"
 #include "render/scene.h"
 #include "robot/robot.h"
@@ -65,19 +64,16 @@ uint32_t playMatch(const std::string& directory, long m, uint32_t escapeAt) {
     game = GameRecords{};
     game.startDirectory = directory;
     openGraphics(directory);
-    drawPage = 0;
-    robotGap = 0;
     for (int p = 1; p <= 2; ++p) {
         game.settings.players[p].robotName = p == 1 ? "One" : "Two";
         game.settings.players[p].byComputer = true;
         game.settings.players[p].computerSpeedSetting = 1;
     }
     game.settings.gameSpeedSetting = 1;
-    prepareMatch();
     // The virtual clock starts alike for every match: a seed of its own per match.
-    seedRandom(static_cast<uint32_t>(m + 1));
+    prepareMatch(static_cast<uint32_t>(m + 1));
     scheduleKeysAtRetrace(escapeAt, "\x1b");
-    runMatch(game.robot1, game.robot2, game.floor, game.stars);
+    runMatch();
     return retraceCount();
 }
 
@@ -113,7 +109,7 @@ int main(int argc, char** argv) {
             totalFrames += frames;
             if (frames < minFrames) minFrames = frames;
             if (frames > maxFrames) maxFrames = frames;
-            const MatchState& s = matchState;
+            const MatchState& s = game.match;
             if (s.winnerText.empty()) {
                 ++notEnded;
                 std::fprintf(stderr, "match %ld: no winner after %u frames\n", m + 1, frames);

@@ -57,4 +57,26 @@ TEST(Random, EveryValueComesUpAboutEquallyOften)
     EXPECT_GT(chiSquare, 699 - 6 * 37);
 }
 
+TEST(Random, AGeneratorsStateIsAllThereIsToIt)
+{
+    // A saved state continues the same numbers; generators do not share anything.
+    RandomGenerator a{};
+    seedRandom(a, 31);
+    for (int i = 0; i < 10; ++i) {
+        randomInt(a, 100);
+    }
+    const RandomGenerator saved = a;
+    std::vector<int> first, again;
+    seedRandom(99);
+    for (int i = 0; i < 50; ++i) {
+        first.push_back(randomInt(a, 700));
+        randomInt(1000); // the program-wide generator draws in between
+    }
+    a = saved;
+    for (int i = 0; i < 50; ++i) {
+        again.push_back(randomInt(a, 700));
+    }
+    EXPECT_EQ(first, again);
+}
+
 } // namespace

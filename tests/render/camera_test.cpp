@@ -14,6 +14,9 @@
 
 namespace {
 
+// The camera the tests move, as a match keeps it.
+Camera camera{};
+
 void expectNear(const Point3& a, const Point3& b, double tolerance, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
@@ -76,9 +79,9 @@ TEST(CameraTest, FloorIsASquareOf600AroundTheFightCentre) {
     expectNear(tilt.axisFrom, {c.x - 300, c.y, c.z}, 0, "tilt axis from");
     expectNear(tilt.axisTo, {c.x + 300, c.y, c.z}, 0, "tilt axis to");
 
-    makeOrbitAxis(r1, r2);
-    expectNear(orbitAxis.axisFrom, c, 0, "orbit axis from");
-    expectNear(orbitAxis.axisTo, {c.x, c.y + 10, c.z}, 0, "orbit axis to");
+    makeOrbitAxis(r1, r2, camera);
+    expectNear(camera.orbitAxis.axisFrom, c, 0, "orbit axis from");
+    expectNear(camera.orbitAxis.axisTo, {c.x, c.y + 10, c.z}, 0, "orbit axis to");
 }
 
 TEST(CameraTest, TiltAxisIsTheMeanOfEachFloorEdge) {
@@ -112,8 +115,8 @@ class OpeningView : public ::testing::Test {
 protected:
     void SetUp() override {
         openHeadlessDisplay();
-        setUpMatchScene(r1, r2, floor);
-        axis = orbitAxis;
+        setUpMatchScene(r1, r2, floor, camera);
+        axis = camera.orbitAxis;
     }
     Robot r1{}, r2{};
     ArenaFloor floor{};
@@ -150,9 +153,9 @@ TEST(CameraTest, OpeningViewMovesAwayThenTiltsAboutTheFloorsCentreLine) {
     makeFloor(r1, r2, floor);
     const Point3 c = fightCentre(r1, r2);
     const Robot before1 = r1;
-    zoomLevel = 11; // the opening move is not counted, and the level ends at 5
-    setUpCamera(r1, r2, floor);
-    EXPECT_EQ(zoomLevel, 5);
+    camera.zoomLevel = 11; // the opening move is not counted, and the level ends at 5
+    setUpCamera(r1, r2, floor, camera);
+    EXPECT_EQ(camera.zoomLevel, 5);
 
     const double s = std::sin(10 * degreesToRadians);
     const double k = std::cos(10 * degreesToRadians);
@@ -161,8 +164,8 @@ TEST(CameraTest, OpeningViewMovesAwayThenTiltsAboutTheFloorsCentreLine) {
         const double dy = p.y - c.y, dz = p.z - c.z;
         return Point3{p.x, c.y + dy * k + dz * s, c.z - 1000 - dy * s + dz * k};
     };
-    expectNear(orbitAxis.axisFrom, {c.x, c.y, c.z - 1000}, 1e-9, "axis from");
-    expectNear(orbitAxis.axisTo, {c.x, c.y + 10 * k, c.z - 1000 - 10 * s}, 1e-9, "axis to");
+    expectNear(camera.orbitAxis.axisFrom, {c.x, c.y, c.z - 1000}, 1e-9, "axis from");
+    expectNear(camera.orbitAxis.axisTo, {c.x, c.y + 10 * k, c.z - 1000 - 10 * s}, 1e-9, "axis to");
     // The near edge (larger z) goes down the screen, the far edge up.
     expectNear(floor.corners[2], {c.x - 300, c.y + 300 * s, c.z - 1000 + 300 * k}, 1e-9, "near corner 2");
     expectNear(floor.corners[3], {c.x + 300, c.y + 300 * s, c.z - 1000 + 300 * k}, 1e-9, "near corner 3");
@@ -171,14 +174,14 @@ TEST(CameraTest, OpeningViewMovesAwayThenTiltsAboutTheFloorsCentreLine) {
         for (int q = 1; q <= 8; ++q)
             expectNear(r1.parts[p].corners[q], tilted(before1.parts[p].corners[q]), 1e-9, "robot 1 part " + std::to_string(p));
     // The orbit axis stays upright to the floor.
-    const Point3 up = minus(orbitAxis.axisTo, orbitAxis.axisFrom);
+    const Point3 up = minus(camera.orbitAxis.axisTo, camera.orbitAxis.axisFrom);
     EXPECT_NEAR(dot(up, minus(floor.corners[3], floor.corners[2])), 0, 1e-9);
     EXPECT_NEAR(dot(up, minus(floor.corners[1], floor.corners[2])), 0, 1e-9);
 }
 
 // Presses "+" (+1) and "-" (-1) as the zoom keys do: 100 units, counted.
 void press(Robot& r1, Robot& r2, ArenaFloor& floor, int sign) {
-    zoomScene(r1, r2, floor, static_cast<int16_t>(100 * sign), true);
+    zoomScene(r1, r2, floor, camera, static_cast<int16_t>(100 * sign), true);
 }
 
 TEST_F(OpeningView, ZoomKeysStopAtLevels11And1) {
@@ -193,12 +196,12 @@ TEST_F(OpeningView, ZoomKeysStopAtLevels11And1) {
         moves += r1.parts[2].corners[1].z != before ? 1 : 0;
     }
     EXPECT_EQ(moves, 6);
-    EXPECT_EQ(zoomLevel, 11);
+    EXPECT_EQ(camera.zoomLevel, 11);
     EXPECT_DOUBLE_EQ(r1.parts[2].corners[1].z, z + 600);
     EXPECT_DOUBLE_EQ(r2.parts[7].corners[3].z, z2 + 600);
     EXPECT_DOUBLE_EQ(floor.corners[3].z, floorZ + 600);
     EXPECT_DOUBLE_EQ(r1.joints[1].axisTo.z, jointZ + 600);
-    EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.z, axis.axisFrom.z + 600);
+    EXPECT_DOUBLE_EQ(camera.orbitAxis.axisFrom.z, axis.axisFrom.z + 600);
 
     SetUp();
     moves = 0;
@@ -208,9 +211,9 @@ TEST_F(OpeningView, ZoomKeysStopAtLevels11And1) {
         moves += floor.corners[1].z != before ? 1 : 0;
     }
     EXPECT_EQ(moves, 4);
-    EXPECT_EQ(zoomLevel, 1);
+    EXPECT_EQ(camera.zoomLevel, 1);
     EXPECT_DOUBLE_EQ(r1.parts[2].corners[1].z, z - 400);
-    EXPECT_DOUBLE_EQ(orbitAxis.axisTo.z, axis.axisTo.z - 400);
+    EXPECT_DOUBLE_EQ(camera.orbitAxis.axisTo.z, axis.axisTo.z - 400);
 }
 
 TEST_F(OpeningView, AnySequenceOfZoomKeysKeepsTheAxis100PerLevelNearer) {
@@ -219,58 +222,58 @@ TEST_F(OpeningView, AnySequenceOfZoomKeysKeepsTheAxis100PerLevelNearer) {
         SetUp();
         for (const char* k = seq; *k; ++k)
             press(r1, r2, floor, *k == '+' ? 1 : -1);
-        EXPECT_GE(zoomLevel, 1) << seq;
-        EXPECT_LE(zoomLevel, 11) << seq;
-        const double nearer = 100.0 * (zoomLevel - 5);
-        EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.z, axis.axisFrom.z + nearer) << seq;
-        EXPECT_DOUBLE_EQ(orbitAxis.axisTo.z, axis.axisTo.z + nearer) << seq;
-        EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.x, axis.axisFrom.x) << seq;
+        EXPECT_GE(camera.zoomLevel, 1) << seq;
+        EXPECT_LE(camera.zoomLevel, 11) << seq;
+        const double nearer = 100.0 * (camera.zoomLevel - 5);
+        EXPECT_DOUBLE_EQ(camera.orbitAxis.axisFrom.z, axis.axisFrom.z + nearer) << seq;
+        EXPECT_DOUBLE_EQ(camera.orbitAxis.axisTo.z, axis.axisTo.z + nearer) << seq;
+        EXPECT_DOUBLE_EQ(camera.orbitAxis.axisFrom.x, axis.axisFrom.x) << seq;
     }
 }
 
 TEST_F(OpeningView, UncountedZoomIsNeitherLimitedNorCounted) {
     for (int16_t level : {int16_t{1}, int16_t{5}, int16_t{11}}) {
         SetUp();
-        zoomLevel = level;
+        camera.zoomLevel = level;
         const double z = r2.parts[4].corners[6].z;
         int total = 0;
         for (int i = 1; i <= 100; ++i) {
             const int16_t amount = static_cast<int16_t>(static_cast<int16_t>(-100 * i) / 6);
             total += amount;
-            zoomScene(r1, r2, floor, amount, false);
+            zoomScene(r1, r2, floor, camera, amount, false);
         }
         EXPECT_EQ(total, -84133);
-        EXPECT_EQ(zoomLevel, level);
+        EXPECT_EQ(camera.zoomLevel, level);
         EXPECT_DOUBLE_EQ(r2.parts[4].corners[6].z, z - 84133);
-        EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.z, axis.axisFrom.z - 84133);
+        EXPECT_DOUBLE_EQ(camera.orbitAxis.axisFrom.z, axis.axisFrom.z - 84133);
         // Uncounted moves towards the eye past level 11 happen too.
-        zoomLevel = 11;
-        zoomScene(r1, r2, floor, 700, false);
+        camera.zoomLevel = 11;
+        zoomScene(r1, r2, floor, camera, 700, false);
         EXPECT_DOUBLE_EQ(r2.parts[4].corners[6].z, z - 84133 + 700);
-        EXPECT_EQ(zoomLevel, 11);
+        EXPECT_EQ(camera.zoomLevel, 11);
     }
 }
 
 TEST_F(OpeningView, ThirtySixOrbitsComeFullCircle) {
     const Robot s1 = r1, s2 = r2;
     const ArenaFloor sf = floor;
-    orbitScene(r1, r2, floor);
+    orbitScene(r1, r2, floor, camera);
     // One turn moves the near side (larger z) to the right and leaves the axis alone.
     EXPECT_GT(floor.corners[2].x, sf.corners[2].x);
     EXPECT_LT(floor.corners[4].x, sf.corners[4].x);
-    expectNear(orbitAxis.axisFrom, axis.axisFrom, 0, "axis from");
-    expectNear(orbitAxis.axisTo, axis.axisTo, 0, "axis to");
+    expectNear(camera.orbitAxis.axisFrom, axis.axisFrom, 0, "axis from");
+    expectNear(camera.orbitAxis.axisTo, axis.axisTo, 0, "axis to");
     for (int i = 2; i <= 36; ++i)
-        orbitScene(r1, r2, floor);
+        orbitScene(r1, r2, floor, camera);
     expectSameScene(r1, r2, floor, s1, s2, sf, 1e-6);
 }
 
 TEST_F(OpeningView, OrbitTurnsEverythingTenDegreesAboutTheAxis) {
     const Robot s1 = r1;
     const ArenaFloor sf = floor;
-    orbitScene(r1, r2, floor);
-    const Point3 a = orbitAxis.axisFrom;
-    Point3 u = minus(orbitAxis.axisTo, a);
+    orbitScene(r1, r2, floor, camera);
+    const Point3 a = camera.orbitAxis.axisFrom;
+    Point3 u = minus(camera.orbitAxis.axisTo, a);
     const double len = length(u);
     u = {u.x / len, u.y / len, u.z / len};
     // Each point keeps its distance from the axis and its height along it, and its
@@ -299,11 +302,11 @@ TEST(CameraTest, ZeroCountedZoomChangesNothing) {
     twoBlockRobots(r1, r2);
     ArenaFloor floor{};
     makeFloor(r1, r2, floor);
-    zoomLevel = 7;
+    camera.zoomLevel = 7;
     const Robot s1 = r1, s2 = r2;
     const ArenaFloor sf = floor;
-    zoomScene(r1, r2, floor, 0, true);
-    EXPECT_EQ(zoomLevel, 7);
+    zoomScene(r1, r2, floor, camera, 0, true);
+    EXPECT_EQ(camera.zoomLevel, 7);
     expectSameScene(r1, r2, floor, s1, s2, sf, 0);
 }
 

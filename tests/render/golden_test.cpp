@@ -53,42 +53,50 @@ protected:
     void SetUp() override {
         openHeadlessDisplay();
         hashShownFrames(true);
-        setUpMatchScene(r1, r2, floor);
+        setUpMatchScene(r1, r2, floor, camera);
         // The star field is seeded from the virtual clock, still at its start here.
         ASSERT_EQ(clockSeed(), 0u);
-        makeStarfield(stars);
-        startFreshPicture();
+        makeStarfield(stars, random, clockSeed());
+        startFreshPicture(pages);
         setDrawColor(15);
         setTextSize(1);
+    }
+    // One frame as a match shows it: the picture, then the stars move on.
+    void frame() {
+        composeFrame(r1, r2, floor, stars, "", pages);
+        stepStarfield(stars, random);
     }
     Robot r1{}, r2{};
     ArenaFloor floor{};
     Starfield stars{};
+    Camera camera{};
+    RandomGenerator random{};
+    FramePages pages{};
 };
 
 TEST_F(GoldenFrames, OpeningFrames) {
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     expectShownPicture("opening", openingFrameHash);
     // The second frame carries the help hint and moved stars.
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     expectShownPicture("second", secondFrameHash);
 }
 
 TEST_F(GoldenFrames, ClosestZoom) {
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     for (int i = 0; i < 6; ++i) {
-        zoomScene(r1, r2, floor, 100, true);
-        composeFrame(r1, r2, floor, stars, "");
+        zoomScene(r1, r2, floor, camera, 100, true);
+        frame();
     }
-    EXPECT_EQ(zoomLevel, 11);
+    EXPECT_EQ(camera.zoomLevel, 11);
     expectShownPicture("closest_zoom", closestZoomHash);
 }
 
 TEST_F(GoldenFrames, ThreeCameraTurns) {
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     for (int i = 0; i < 3; ++i) {
-        orbitScene(r1, r2, floor);
-        composeFrame(r1, r2, floor, stars, "");
+        orbitScene(r1, r2, floor, camera);
+        frame();
     }
     expectShownPicture("three_turns", threeTurnsHash);
 }

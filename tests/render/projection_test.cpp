@@ -9,6 +9,7 @@
 
 #include "platform/graphics.h"
 #include "platform/screen.h"
+#include "robot/motion.h"
 #include "tests/support/render_scene.h"
 
 namespace {
@@ -315,10 +316,14 @@ TEST_F(ProjectionTest, RobotDepthKeyIsTheHeadsFifthCorner) {
     EXPECT_EQ(robotDepthKey(r), -77.25);
 }
 
-// Red pixels after drawing a green block robot once on a cleared page.
+// Red pixels after drawing a green block robot once on a cleared page, counted off its flash
+// as a frame does.
 int redAfterDrawing(Robot& robot) {
     clearPage();
+    const Robot before = robot;
     drawRobot(robot);
+    EXPECT_EQ(robot.hitFlash, before.hitFlash); // drawing changes nothing of the robot
+    fadeHitFlash(robot);
     return countColour(0, 4);
 }
 

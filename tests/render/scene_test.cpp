@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/timer.h"
 #include "render/projection.h"
+#include "robot/motion.h"
 #include "tests/support/render_scene.h"
 
 namespace {
@@ -58,9 +59,22 @@ protected:
         floor.corners[4] = {250, 250, 0};
         for (int i = 0; i <= starCount; ++i)
             stars.stars[i] = {600, 10, farZ};
-        startFreshPicture();
+        startFreshPicture(pages);
         setDrawColor(15);
         setTextSize(1);
+    }
+    // One frame as a match shows it: the picture, then the stars move on and the hit
+    // flashes count the drawing.
+    void frame(std::string_view message = "") {
+        composeFrame(r1, r2, floor, stars, message, pages);
+        stepStarfield(stars, random);
+        fadeHitFlash(r1);
+        fadeHitFlash(r2);
+    }
+    // One frame of the stars alone: plotted, then moved.
+    void starFrame() {
+        plotStarfield(stars);
+        stepStarfield(stars, random);
     }
     // Puts the robot's head (part 1) at the side, its front (corner 5's z) at key.
     static void setHeadKey(Robot& r, double key, double left) {
@@ -71,6 +85,9 @@ protected:
     Robot r1{}, r2{};
     ArenaFloor floor{};
     Starfield stars{};
+    Camera camera{};
+    RandomGenerator random{};
+    FramePages pages{};
 };
 
 TEST_F(SceneTest, FreshPictureIsAClearedPageZeroInViewAndDrawnOn) {
@@ -79,9 +96,9 @@ TEST_F(SceneTest, FreshPictureIsAClearedPageZeroInViewAndDrawnOn) {
     drawOnPage(0);
     plotPixel(5, 5, 9);
     showPage(1);
-    drawPage = 1;
-    startFreshPicture();
-    EXPECT_EQ(drawPage, 0);
+    pages.drawPage = 1;
+    startFreshPicture(pages);
+    EXPECT_EQ(pages.drawPage, 0);
     EXPECT_EQ(screen.activePage, 0);
     EXPECT_EQ(screen.visiblePage, 0);
     EXPECT_EQ(countColour(0, 0), allPixels);
@@ -93,17 +110,17 @@ TEST_F(SceneTest, FlipShowsThePageDrawnAndClearsTheOtherAtTheRetrace) {
     plotPixel(8, 8, 12);
     drawOnPage(0);
     const uint32_t retraces = retraceCount();
-    flipPages();
+    flipPages(pages);
     EXPECT_EQ(retraceCount(), retraces + 1);
     EXPECT_EQ(screen.visiblePage, 0);
     EXPECT_EQ(lastShownFrame().page, 0);
     EXPECT_EQ(pixelAt(0, 7, 7), 12);
-    EXPECT_EQ(drawPage, 1);
+    EXPECT_EQ(pages.drawPage, 1);
     EXPECT_EQ(screen.activePage, 1);
     EXPECT_EQ(countColour(1, 0), allPixels);
-    flipPages();
+    flipPages(pages);
     EXPECT_EQ(screen.visiblePage, 1);
-    EXPECT_EQ(drawPage, 0);
+    EXPECT_EQ(pages.drawPage, 0);
     EXPECT_EQ(screen.activePage, 0);
     EXPECT_EQ(countColour(0, 0), allPixels);
 }
@@ -112,10 +129,10 @@ TEST_F(SceneTest, FramesAlternateBetweenThePagesStartingWithPageZero) {
     const uint32_t shown = shownFrameCount();
     const uint32_t retraces = retraceCount();
     for (int f = 0; f < 6; ++f) {
-        composeFrame(r1, r2, floor, stars, "");
+        frame();
         EXPECT_EQ(shownPage(), f % 2) << f;
-        EXPECT_EQ(drawPage, (f + 1) % 2) << f;
-        EXPECT_EQ(screen.activePage, drawPage) << f;
+        EXPECT_EQ(pages.drawPage, (f + 1) % 2) << f;
+        EXPECT_EQ(screen.activePage, pages.drawPage) << f;
         EXPECT_EQ(shownFrameCount(), shown + f + 1) << f;
         EXPECT_EQ(retraceCount(), retraces + f + 1) << f;
         // No hold: the frame returns at the retrace it was shown at.
@@ -137,7 +154,7 @@ TEST_F(SceneTest, TheRobotWithTheSmallerHeadKeyIsDrawnFirst) {
     for (const auto& c : cases) {
         setHeadKey(r1, c.key1, 40);
         setHeadKey(r2, c.key2, 560);
-        composeFrame(r1, r2, floor, stars, "");
+        frame();
         EXPECT_EQ(pixelAt(shownPage(), 320, 170), c.overlapColour) << c.key1 << " " << c.key2;
     }
 }
@@ -147,7 +164,7 @@ TEST_F(SceneTest, FramesAreLayeredStarsFloorRobotsStatus) {
     stars.stars[1] = {100, 275, -25};
     r1.parts[2] = cuboid(150, 200, 260, 400, -10, 10);
     r1.parts[3] = cuboid(90, 120, 20, 60, -10, 10);
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     const int page = shownPage();
     EXPECT_EQ(pixelAt(page, 100, 275), 1);   // the star is under the floor
     EXPECT_EQ(pixelAt(page, 175, 280), 2);   // robot 1 over the floor
@@ -163,7 +180,7 @@ TEST_F(SceneTest, BothFlashingRobotsAreOutlinedRedForTwoFrames) {
     r1.hitFlash = 2;
     r2.hitFlash = 2;
     for (int f = 1; f <= 3; ++f) {
-        composeFrame(r1, r2, floor, stars, "");
+        frame();
         const int page = shownPage();
         const bool red = f <= 2;
         EXPECT_EQ(countColourIn(page, 4, 90, 140, 150, 200) > 0, red) << f;
@@ -174,11 +191,11 @@ TEST_F(SceneTest, BothFlashingRobotsAreOutlinedRedForTwoFrames) {
 }
 
 TEST_F(SceneTest, AMessageFrameIsRedAndHeldFiftyTicks) {
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     EXPECT_EQ(countColour(screen.activePage, 15) > 0, true); // the white hint on the next page
     EXPECT_EQ(countColour(screen.activePage, 4), 0);
 
-    composeFrame(r1, r2, floor, stars, "Blue Won");
+    frame("Blue Won");
     const ShownFrame held = lastShownFrame();
     EXPECT_GT(countColour(held.page, 4), 1000);
     EXPECT_EQ(tickCountAtMicros(virtualMicros()) - tickCountAtMicros(held.micros), 50u);
@@ -190,7 +207,7 @@ TEST_F(SceneTest, AMessageFrameIsRedAndHeldFiftyTicks) {
     EXPECT_EQ(getDrawColor(), 4);
 
     // The frame after it outlines the floor and the first robot in red, the second in white.
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     const int page = shownPage();
     EXPECT_EQ(pixelAt(page, 50, 275), 4);
     EXPECT_GT(countColourIn(page, 4, 10, 320, 170, 339), 0);
@@ -202,7 +219,7 @@ TEST_F(SceneTest, AMessageFrameIsRedAndHeldFiftyTicks) {
 }
 
 TEST_F(SceneTest, TheHelpHintLiesUnderTheNextFrame) {
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     // Hint pixels are on the new page at (10, 339) and above, before anything else.
     EXPECT_GT(countColourIn(screen.activePage, 15, 10, 330, 160, 339), 0);
     EXPECT_EQ(countColourIn(screen.activePage, 15, 0, 0, 639, 329), 0);
@@ -211,7 +228,7 @@ TEST_F(SceneTest, TheHelpHintLiesUnderTheNextFrame) {
     floor.corners[2] = {0, 349, 0};
     floor.corners[3] = {200, 349, 0};
     floor.corners[4] = {200, 320, 0};
-    composeFrame(r1, r2, floor, stars, "");
+    frame();
     EXPECT_EQ(countColourIn(shownPage(), 15, 10, 330, 160, 339) , 0);
 }
 
@@ -272,12 +289,18 @@ TEST_F(SceneTest, StarsAreDrawnUpTo380AndReplacedPastIt) {
         stars.stars[i] = {600, 10, farZ};
     stars.stars[1] = {300, 160, 355};
     stars.stars[2] = {330, 180, 356};
-    seedRandom(77);
-    const int x = randomInt(maxScreenX());
-    const int y = randomInt(maxScreenY());
-    const int z = -200 - randomInt(700);
-    seedRandom(77);
-    drawStarfield(stars);
+    seedRandom(random, 77);
+    const int x = randomInt(random, maxScreenX());
+    const int y = randomInt(random, maxScreenY());
+    const int z = -200 - randomInt(random, 700);
+    seedRandom(random, 77);
+    // Plotting moves nothing; the step moves the stars and plots nothing.
+    const Starfield before = stars;
+    plotStarfield(stars);
+    for (int i = 1; i <= starCount; ++i) EXPECT_EQ(stars.stars[i].z, before.stars[i].z);
+    const long plotted = countColour(0, 15);
+    stepStarfield(stars, random);
+    EXPECT_EQ(countColour(0, 15), plotted);
     const ScreenPoint at380 = toScreenPoint(projectPoint({300, 160, 380}));
     const ScreenPoint at381 = toScreenPoint(projectPoint({330, 180, 381}));
     const ScreenPoint quiet = toScreenPoint(projectPoint({600, 10, farZ + 25}));
@@ -291,7 +314,7 @@ TEST_F(SceneTest, StarsAreDrawnUpTo380AndReplacedPastIt) {
     EXPECT_EQ(stars.stars[2].z, z);
 
     clearPage();
-    drawStarfield(stars);
+    starFrame();
     const ScreenPoint reborn = toScreenPoint(projectPoint({double(x), double(y), z + 25.0}));
     EXPECT_EQ(pixelAt(0, reborn.x, reborn.y), 15);
     EXPECT_EQ(stars.stars[2].z, z + 25);
@@ -310,7 +333,7 @@ TEST_F(SceneTest, AStarsLifeLastsFromItsBirthDepthTo380) {
         for (;;) {
             ++frame;
             clearPage();
-            drawStarfield(stars);
+            starFrame();
             if (stars.stars[150].x != 310 || stars.stars[150].y != 170 || stars.stars[150].z <= c.bornAt)
                 break;
             const ScreenPoint p = toScreenPoint(projectPoint(stars.stars[150]));
@@ -323,19 +346,21 @@ TEST_F(SceneTest, AStarsLifeLastsFromItsBirthDepthTo380) {
     }
 }
 
-TEST_F(SceneTest, NewStarFieldsComeFromTheClockSeed) {
+TEST_F(SceneTest, NewStarFieldsComeFromTheSeed) {
     Starfield a{}, b{};
-    makeStarfield(a);
-    makeStarfield(b);
-    seedRandom(clockSeed());
+    RandomGenerator ra{}, rb{};
+    makeStarfield(a, ra, 1234);
+    makeStarfield(b, rb, 1234);
+    EXPECT_EQ(ra.state, rb.state);
+    seedRandom(random, 1234);
     for (int i = 1; i <= starCount; ++i) {
         EXPECT_EQ(a.stars[i].x, b.stars[i].x);
         EXPECT_EQ(a.stars[i].y, b.stars[i].y);
         EXPECT_EQ(a.stars[i].z, b.stars[i].z);
         // x, then y, then z, star by star.
-        EXPECT_EQ(a.stars[i].x, randomInt(maxScreenX())) << i;
-        EXPECT_EQ(a.stars[i].y, randomInt(maxScreenY())) << i;
-        EXPECT_EQ(a.stars[i].z, -200 - randomInt(700)) << i;
+        EXPECT_EQ(a.stars[i].x, randomInt(random, maxScreenX())) << i;
+        EXPECT_EQ(a.stars[i].y, randomInt(random, maxScreenY())) << i;
+        EXPECT_EQ(a.stars[i].z, -200 - randomInt(random, 700)) << i;
         EXPECT_GE(a.stars[i].x, 0);
         EXPECT_LE(a.stars[i].x, 638);
         EXPECT_GE(a.stars[i].y, 0);
@@ -343,8 +368,9 @@ TEST_F(SceneTest, NewStarFieldsComeFromTheClockSeed) {
         EXPECT_GE(a.stars[i].z, -899);
         EXPECT_LE(a.stars[i].z, -200);
     }
-    waitTicks(20);
-    makeStarfield(b);
+    // The generator is left where the scattering ended, for the match to go on with.
+    EXPECT_EQ(ra.state, random.state);
+    makeStarfield(b, rb, 1235);
     int same = 0;
     for (int i = 1; i <= starCount; ++i)
         same += a.stars[i].x == b.stars[i].x && a.stars[i].y == b.stars[i].y ? 1 : 0;
@@ -386,15 +412,15 @@ TEST_F(SceneTest, TheFloorIsDrawnWhicheverWayItFacesButNotAtTheEye) {
 }
 
 TEST_F(SceneTest, FramesOfAMatchSceneAllocateNothing) {
-    setUpMatchScene(r1, r2, floor);
-    makeStarfield(stars);
-    startFreshPicture();
+    setUpMatchScene(r1, r2, floor, camera);
+    makeStarfield(stars, random, 0);
+    startFreshPicture(pages);
     r1.hitFlash = 2;
     const long before = allocations.load();
     for (int f = 0; f < 60; ++f) {
-        orbitScene(r1, r2, floor);
-        zoomScene(r1, r2, floor, f % 2 ? 100 : -100, true);
-        composeFrame(r1, r2, floor, stars, f == 30 ? "Blue Won" : "");
+        orbitScene(r1, r2, floor, camera);
+        zoomScene(r1, r2, floor, camera, f % 2 ? 100 : -100, true);
+        frame(f == 30 ? "Blue Won" : "");
     }
     EXPECT_EQ(allocations.load(), before);
 }

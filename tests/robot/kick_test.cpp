@@ -11,6 +11,9 @@ namespace {
 
 constexpr double angleTol = 1e-9;
 
+// Walk cycles between the robots, as a match keeps it.
+int16_t robotGap = 0;
+
 // Every kick test starts with the robots in reach and leaves them so.
 class Kick : public testing::Test {
 protected:
@@ -168,7 +171,7 @@ TEST_F(Kick, LandedHitCountsOnlyInReach) {
         SCOPED_TRACE(c.gap);
         Robot target = blockFigure();
         robotGap = c.gap;
-        landHit(target);
+        landHit(target, robotGap);
         EXPECT_EQ(target.health, c.health);
         EXPECT_EQ(target.hitFlash, c.hitFlash);
     }
@@ -177,10 +180,10 @@ TEST_F(Kick, LandedHitCountsOnlyInReach) {
 TEST_F(Kick, HealthIsNotLimitedBelow) {
     Robot target = blockFigure();
     target.health = 10;
-    landHit(target);
+    landHit(target, robotGap);
     EXPECT_EQ(target.health, 0);
     target.hitFlash = 1;
-    landHit(target);
+    landHit(target, robotGap);
     EXPECT_EQ(target.health, -10);
     EXPECT_EQ(target.hitFlash, 2);
 }

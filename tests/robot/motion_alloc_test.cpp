@@ -36,7 +36,7 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
 TEST(MotionAllocations, WholeMotionsAllocateNothing) {
     Robot r = shippedFigure();
     Robot opponent = shippedFigure();
-    robotGap = 1;
+    int16_t robotGap = 1;
     const long before = allocations.load();
     for (int16_t g : {1, 3, 2}) {
         setGuard(r, g);
@@ -48,17 +48,16 @@ TEST(MotionAllocations, WholeMotionsAllocateNothing) {
     step = 1;
     while (step != 0) {
         if (kickStep(r, opponent.guard, 10, 2, 4, step)) {
-            landHit(opponent);
+            landHit(opponent, robotGap);
         }
     }
     for (int16_t direction : {1, -1}) {
         step = 1;
         while (step != 0) {
-            walkStep(r, direction, 3, step);
+            walkStep(r, robotGap, direction, 3, step);
         }
     }
     const long made = allocations.load() - before;
-    robotGap = 0;
     // The count is live: the same counter sees an allocation made on purpose.
     probe = new int(7);
     EXPECT_EQ(allocations.load() - before, made + 1);

@@ -11,6 +11,9 @@ namespace {
 
 constexpr double angleTol = 1e-9;
 
+// Walk cycles between the robots, as a match keeps it.
+int16_t robotGap = 0;
+
 class Walk : public testing::Test {
 protected:
     void SetUp() override { robotGap = 0; }
@@ -22,7 +25,7 @@ int walkCycle(Robot& r, int16_t direction, int16_t q) {
     int16_t step = 1;
     int calls = 0;
     while (step != 0 && calls < 1000) {
-        walkStep(r, direction, q, step);
+        walkStep(r, robotGap, direction, q, step);
         ++calls;
     }
     return calls;
@@ -37,7 +40,7 @@ TEST_F(Walk, CycleLengthsAndCountsChangingAtTheFirstCall) {
             Robot r = blockFigure();
             robotGap = 1;
             int16_t step = 1;
-            walkStep(r, direction, q, step);
+            walkStep(r, robotGap, direction, q, step);
             const int16_t gapAfterFirst = direction == 1 ? 0 : 2;
             const int16_t retreatAfterFirst = direction == 1 ? 0 : 2;
             EXPECT_EQ(robotGap, gapAfterFirst);
@@ -45,7 +48,7 @@ TEST_F(Walk, CycleLengthsAndCountsChangingAtTheFirstCall) {
             // The forward walk goes on although the gap it has just used up is now 0.
             int calls = 1;
             while (step != 0 && calls < 1000) {
-                walkStep(r, direction, q, step);
+                walkStep(r, robotGap, direction, q, step);
                 ++calls;
                 EXPECT_EQ(robotGap, gapAfterFirst);
                 EXPECT_EQ(r.retreatCount, retreatAfterFirst);
@@ -71,10 +74,10 @@ TEST_F(Walk, RefusedWalksMoveNothingAndCountNothing) {
         Robot r = blockFigure();
         r.retreatCount = c.retreat;
         robotGap = c.gap;
-        EXPECT_EQ(walkRefused(r, c.direction), c.refused);
+        EXPECT_EQ(walkRefused(r, robotGap, c.direction), c.refused);
         const Robot before = r;
         int16_t step = 1;
-        walkStep(r, c.direction, 3, step);
+        walkStep(r, robotGap, c.direction, 3, step);
         if (c.refused) {
             EXPECT_EQ(step, 0);
             EXPECT_EQ(robotGap, c.gap);
@@ -141,7 +144,7 @@ TEST_F(Walk, StrideMovesByAFractionOfTheHeadingInPhaseC) {
         int16_t step = 1;
         int calls = 0;
         while (step != 0) {
-            walkStep(r, c.direction, q, step);
+            walkStep(r, robotGap, c.direction, q, step);
             ++calls;
             const int strideCalls = std::clamp(calls - c.firstStrideCall + 1, 0, static_cast<int>(q));
             const double dz = strideCalls * perCall;
@@ -178,7 +181,7 @@ TEST_F(Walk, LegAnglesThroughTheCycle) {
         int16_t step = 1;
         for (int call = 1; call <= c.call; ++call) {
             ASSERT_NE(step, 0);
-            walkStep(r, c.direction, 2, step);
+            walkStep(r, robotGap, c.direction, 2, step);
         }
         EXPECT_NEAR(swingAngle(r, 8), c.firstThigh, angleTol);
         EXPECT_NEAR(swingAngle(r, 9), c.firstShin, angleTol);
@@ -209,7 +212,7 @@ TEST_F(Walk, StepZeroDoesNothing) {
     robotGap = 1;
     const Robot before = r;
     int16_t step = 0;
-    walkStep(r, 1, 3, step);
+    walkStep(r, robotGap, 1, 3, step);
     EXPECT_EQ(step, 0);
     EXPECT_EQ(robotGap, 1);
     EXPECT_EQ(r.retreatCount, 1);

@@ -3,6 +3,9 @@
 
 #include "shell/match.h"
 
+#include "match/commands.h"
+#include "match/step.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "platform/timer.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "robot/motion.h"
@@ -46,17 +50,13 @@ protected:
 
     // A match state made from the prepared records, as runMatch makes it.
     void startState() {
-        state.robot1 = game.robot1;
-        state.robot2 = game.robot2;
-        state.floor = game.floor;
-        state.stars = game.stars;
-        state.lastKey = 0;
-        clearSlots(state.slots);
+        resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
     }
 
+    // Types a key and lets one poll read and act on it.
     void press(const std::string& key) {
         scheduleKeys(virtualMicros(), key);
-        handleKey(state.robot1, state.robot2, state.slots, state.floor);
+        applyPoll(state, pollKeyboard(), &game.pages);
     }
 
     // Advances until the slot is free; returns the number of frames (passes) it took.
@@ -73,7 +73,7 @@ protected:
     // makes a loop that fails to end come back as a failure instead of a hang.
     void runPreparedMatch() {
         scheduleKeysAtRetrace(3000, "\x1b");
-        runMatch(game.robot1, game.robot2, game.floor, game.stars);
+        runMatch();
     }
 };
 
@@ -93,8 +93,8 @@ TEST_F(MatchTest, ActionsLastTheirFramesAtGameSpeedsOneAndNinety) {
     };
     for (const auto& c : cases) {
         startState();
-        gameSpeed = c.speed;
-        robotGap = c.gap;
+        state.gameSpeed = c.speed;
+        state.robotGap = c.gap;
         press(c.key);
         ASSERT_NE(state.slots.slot[c.slot].step, 0) << c.key;
         EXPECT_EQ(framesUntilFree(c.slot), c.frames) << "key " << c.key << " at speed " << c.speed;
@@ -112,7 +112,7 @@ TEST_F(MatchTest, KickLandsAtFullExtensionUnlessGuardedLow) {
     for (const auto& sp : speeds) {
         for (int16_t guard : {1, 2, 3}) {
             startState();
-            gameSpeed = sp.speed;
+            state.gameSpeed = sp.speed;
             setGuard(state.robot2, guard);
             press("c");
             for (int frame = 1; frame <= sp.frames; ++frame) {
@@ -195,8 +195,8 @@ TEST_F(MatchTest, EscapeInEitherPollEndsThatPassWithoutWinner) {
         runPreparedMatch();
         EXPECT_EQ(retraceCount(), 1 + c.passes + 100) << c.retrace;
         EXPECT_TRUE(heldFrames(recorder.frames()).empty()) << c.retrace;
-        EXPECT_EQ(matchState.lastKey, 27);
-        EXPECT_EQ(matchState.winnerText, "");
+        EXPECT_EQ(game.match.lastKey, 27);
+        EXPECT_EQ(game.match.winnerText, "");
     }
 }
 
@@ -205,18 +205,19 @@ TEST_F(MatchTest, EscapeInTheFirstPollSkipsTheSecondButNotTheComputer) {
     prepareHeadlessMatch(true, false, 1, 1);
     uint32_t seed = 1;
     for (;; ++seed) {
-        seedRandom(seed);
-        int v = randomInt(10);
+        RandomGenerator drawn{};
+        seedRandom(drawn, seed);
+        int v = randomInt(drawn, 10);
         if (v == 5) break;  // guard middle: slot 2
     }
-    seedRandom(seed);
+    seedRandom(game.random, seed);
     scheduleKeysAtRetrace(1, "\x1b" "7");
     runPreparedMatch();
     EXPECT_EQ(retraceCount(), 102u);
     // The computer chose in the Escape pass; the "7" was never read.
-    EXPECT_EQ(matchState.slots.slot[2].step, 1);
-    EXPECT_EQ(matchState.slots.slot[2].kind, 2);
-    EXPECT_EQ(matchState.slots.slot[4].step, 0);
+    EXPECT_EQ(game.match.slots.slot[2].step, 1);
+    EXPECT_EQ(game.match.slots.slot[2].kind, 2);
+    EXPECT_EQ(game.match.slots.slot[4].step, 0);
     ASSERT_TRUE(keyWaiting());
     EXPECT_EQ(nextKey(), '7');
 }
@@ -233,7 +234,7 @@ TEST_F(MatchTest, KeyInPassOneMovesFromPassTwo) {
         scheduleKeysAtRetrace(1, "c");
         scheduleKeysAtRetrace(c.escapeRetrace, "\x1b");
         runPreparedMatch();
-        EXPECT_EQ(matchState.robot2.health, c.health2) << c.escapeRetrace;
+        EXPECT_EQ(game.match.robot2.health, c.health2) << c.escapeRetrace;
         EXPECT_EQ(retraceCount(), c.escapeRetrace + 100);
     }
 }
@@ -245,7 +246,7 @@ TEST_F(MatchTest, HelpDuringAKickLeavesTheMatchRunning) {
     scheduleKeysAtRetrace(3, "h  ");
     scheduleKeysAtRetrace(8, "\x1b");
     runPreparedMatch();
-    EXPECT_EQ(matchState.robot2.health, 190);
+    EXPECT_EQ(game.match.robot2.health, 190);
     EXPECT_EQ(retraceCount(), 108u);
     EXPECT_FALSE(keyWaiting());
 }
@@ -256,7 +257,7 @@ TEST_F(MatchTest, EscapeInTheWinningPassStillShowsTheWinner) {
     scheduleKeysAtRetrace(8, "\x1b");  // read by pass 7's second poll, after the hit
     FrameRecorder recorder;
     runPreparedMatch();
-    EXPECT_EQ(matchState.winnerText, "Blue Won");
+    EXPECT_EQ(game.match.winnerText, "Blue Won");
     EXPECT_EQ(retraceCount(), 1u + 7 + 1 + 100);
     EXPECT_EQ(heldFrames(recorder.frames()).size(), 1u);
 }
@@ -269,9 +270,9 @@ TEST_F(MatchTest, AWinIsShownHeldAndEndsTheMatch) {
     FrameRecorder recorder;
     runPreparedMatch();
     std::vector<ShownFrame> frames = recorder.frames();
-    EXPECT_EQ(matchState.robot2.health, -10);
-    EXPECT_EQ(matchState.robot1.health, 200);
-    EXPECT_EQ(matchState.winnerText, "Blue Won");
+    EXPECT_EQ(game.match.robot2.health, -10);
+    EXPECT_EQ(game.match.robot1.health, 200);
+    EXPECT_EQ(game.match.winnerText, "Blue Won");
     EXPECT_EQ(retraceCount(), 1u + 7 + 1 + 100);
     EXPECT_EQ(heldFrames(frames).size(), 1u);
 }
@@ -288,9 +289,9 @@ TEST_F(MatchTest, BothFallingShowsRobotTwosBannerFirst) {
     FrameRecorder recorder;
     runPreparedMatch();
     std::vector<uint32_t> held = heldFrames(recorder.frames());
-    EXPECT_EQ(matchState.robot1.health, 0);
-    EXPECT_EQ(matchState.robot2.health, 0);
-    EXPECT_EQ(matchState.winnerText, std::string(30, 'L') + " Won");
+    EXPECT_EQ(game.match.robot1.health, 0);
+    EXPECT_EQ(game.match.robot2.health, 0);
+    EXPECT_EQ(game.match.winnerText, std::string(30, 'L') + " Won");
     EXPECT_EQ(retraceCount(), 1u + 7 + 2 + 100);
     ASSERT_EQ(held.size(), 2u);
     ASSERT_LE(held[1], 20u);
@@ -302,47 +303,45 @@ TEST_F(MatchTest, BothFallingShowsRobotTwosBannerFirst) {
 }
 
 TEST_F(MatchTest, EndAnimationZoomsAwayUncountedAndSpins) {
-    const Point3 axisBefore = orbitAxis.axisFrom;
-    zoomLevel = 3;
+    const Point3 axisBefore = game.camera.orbitAxis.axisFrom;
+    game.camera.zoomLevel = 3;
     scheduleKeysAtRetrace(1, "\x1b");
     runPreparedMatch();
     EXPECT_EQ(retraceCount(), 102u);
     // The sum of (-100 i) div 6 for i = 1..100, and the level untouched.
-    EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.z, axisBefore.z - 84133);
-    EXPECT_DOUBLE_EQ(orbitAxis.axisFrom.x, axisBefore.x);
-    EXPECT_EQ(zoomLevel, 3);
+    EXPECT_DOUBLE_EQ(game.match.camera.orbitAxis.axisFrom.z, axisBefore.z - 84133);
+    EXPECT_DOUBLE_EQ(game.match.camera.orbitAxis.axisFrom.x, axisBefore.x);
+    EXPECT_EQ(game.match.camera.zoomLevel, 3);
 }
 
 TEST_F(MatchTest, EndAnimationMovesTheFrozenRobotsByZoomThenOrbit) {
     // The same moves made by hand on copies of the prepared scene.
     Robot r1 = game.robot1, r2 = game.robot2;
     ArenaFloor floor = game.floor;
-    const OrbitAxis axis = orbitAxis;
+    Camera camera = game.camera;
     const int16_t firstAmounts[] = {-16, -33, -50, -66, -83, -100};
     for (int i = 1; i <= 100; ++i) {
         int16_t amount = i <= 6 ? firstAmounts[i - 1] : static_cast<int16_t>(-100 * i / 6);
-        zoomScene(r1, r2, floor, amount, false);
-        orbitScene(r1, r2, floor);
+        zoomScene(r1, r2, floor, camera, amount, false);
+        orbitScene(r1, r2, floor, camera);
     }
-    orbitAxis = axis;
     scheduleKeysAtRetrace(1, "\x1b");
     runPreparedMatch();
-    expectSameRobot(matchState.robot1, r1);
-    expectSameRobot(matchState.robot2, r2);
-    for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(matchState.floor.corners[c], floor.corners[c]));
+    expectSameRobot(game.match.robot1, r1);
+    expectSameRobot(game.match.robot2, r2);
+    for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(game.match.floor.corners[c], floor.corners[c]));
 }
 
 TEST_F(MatchTest, CallersRecordsAreLeftUnchanged) {
     const Robot robot1 = game.robot1, robot2 = game.robot2;
     const ArenaFloor floor = game.floor;
     const Starfield stars = game.stars;
-    robotGap = 0;
     scheduleKeysAtRetrace(1, "ce");
     scheduleKeysAtRetrace(3, "+*");
     scheduleKeysAtRetrace(12, "z7");
     scheduleKeysAtRetrace(30, "\x1b");
     runPreparedMatch();
-    EXPECT_LT(matchState.robot2.health, 200);  // the match did change its own copies
+    EXPECT_LT(game.match.robot2.health, 200);  // the match did change its own copies
     expectSameRobot(game.robot1, robot1);
     expectSameRobot(game.robot2, robot2);
     for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(game.floor.corners[c], floor.corners[c]));
@@ -352,21 +351,23 @@ TEST_F(MatchTest, CallersRecordsAreLeftUnchanged) {
 TEST_F(MatchTest, TwoMatchesInARowStartFromTheSameScene) {
     const Robot robot1 = game.robot1, robot2 = game.robot2;
     const ArenaFloor floor = game.floor;
-    const OrbitAxis axis = orbitAxis;
+    const OrbitAxis axis = game.camera.orbitAxis;
     // Robot 1 walks away, the camera zooms and turns, then Escape mid-walk.
     scheduleKeysAtRetrace(1, "z+");
     scheduleKeysAtRetrace(3, "*-");
     scheduleKeysAtRetrace(6, "\x1b");
     runPreparedMatch();
-    EXPECT_EQ(robotGap, 1);
-    prepareMatch();
-    EXPECT_EQ(robotGap, 0);
-    EXPECT_EQ(zoomLevel, 5);
+    EXPECT_EQ(game.match.robotGap, 1);
+    EXPECT_EQ(game.match.camera.zoomLevel, 5);  // one zoom in, one out
+    prepareMatch(clockSeed());
+    EXPECT_EQ(game.camera.zoomLevel, 5);
+    resetMatch(game.match, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
+    EXPECT_EQ(game.match.robotGap, 0);
     expectSameRobot(game.robot1, robot1);
     expectSameRobot(game.robot2, robot2);
     for (int c = 1; c <= 4; ++c) EXPECT_TRUE(samePoint(game.floor.corners[c], floor.corners[c]));
-    EXPECT_TRUE(samePoint(orbitAxis.axisFrom, axis.axisFrom));
-    EXPECT_TRUE(samePoint(orbitAxis.axisTo, axis.axisTo));
+    EXPECT_TRUE(samePoint(game.camera.orbitAxis.axisFrom, axis.axisFrom));
+    EXPECT_TRUE(samePoint(game.camera.orbitAxis.axisTo, axis.axisTo));
 }
 
 TEST_F(MatchTest, FrameLoopAllocatesNothing) {
@@ -379,7 +380,7 @@ TEST_F(MatchTest, FrameLoopAllocatesNothing) {
         scheduleKeysAtRetrace(16, "z1");
         scheduleKeysAtRetrace(escapeRetrace, "\x1b");
         long before = allocationCount.load();
-        runMatch(game.robot1, game.robot2, game.floor, game.stars);
+        runMatch();
         return allocationCount.load() - before;
     };
     long shortMatch = allocationsOfMatch(40);

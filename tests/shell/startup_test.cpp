@@ -15,7 +15,6 @@
 #include "render/camera.h"
 #include "render/scene.h"
 #include "robot/robot.h"
-#include "shell/commands.h"
 #include "shell/startup.h"
 #include "tests/support/match_support.h"
 
@@ -227,7 +226,7 @@ TEST_F(StartupTest, MenuSettingsReachTheRobotsOfTheMatch)
     EXPECT_TRUE(game.robot2.computerPlayed);
     EXPECT_EQ(game.robot1.computerSpeed, 50 + 9);
     EXPECT_EQ(game.robot2.computerSpeed, 50 + 9);
-    EXPECT_EQ(gameSpeed, 1);
+    EXPECT_EQ(game.gameSpeed, 1);
     EXPECT_EQ(game.settings.players[1].robotName, "Rob1");
     EXPECT_FALSE(game.settings.players[2].byComputer);
     // The first picture, four passes (Escape arrives at the fifth retrace) and the
@@ -254,7 +253,8 @@ TEST(ApplySettings, CopiesNamesFlagsAndSpeeds)
         Robot robot1{};
         Robot robot2{};
         robot1.health = 123; // untouched by the settings
-        applySettings(settings, robot1, robot2);
+        int16_t gameSpeed = 0;
+        applySettings(settings, gameSpeed, robot1, robot2);
         EXPECT_EQ(gameSpeed, c.gameSpeedSetting);
         EXPECT_EQ(robot1.name, "alpha");
         EXPECT_EQ(robot2.name, "beta");
@@ -273,17 +273,18 @@ TEST_F(StartupTest, EveryMatchStartsFromTheSamePreparedScene)
     game.settings.players[1] = {"Rob1", false, 50};
     game.settings.players[2] = {"Rob2", true, 20};
     game.settings.gameSpeedSetting = 3;
-    robotGap = 0;
 
-    prepareMatch();
+    prepareMatch(77);
     const Robot robot1 = game.robot1;
     const Robot robot2 = game.robot2;
     const ArenaFloor floor = game.floor;
-    const OrbitAxis axis = orbitAxis;
+    const OrbitAxis axis = game.camera.orbitAxis;
+    const Starfield stars = game.stars;
+    const RandomGenerator random = game.random;
     EXPECT_EQ(robot1.health, 200);
     EXPECT_EQ(robot1.guard, 2);
     EXPECT_EQ(robot2.computerSpeed, 29);
-    EXPECT_EQ(zoomLevel, 5);
+    EXPECT_EQ(game.camera.zoomLevel, 5);
 
     // Everything a match could leave behind, and more.
     moveRobot(game.robot1, 40, -3, 7);
@@ -294,12 +295,13 @@ TEST_F(StartupTest, EveryMatchStartsFromTheSamePreparedScene)
     game.robot1.retreatCount = 4;
     game.robot1.faceColours[3] = 14;
     game.floor.corners[2].z += 500;
-    zoomLevel = 11;
-    orbitAxis.axisTo.x += 12;
-    robotGap = 3;
-    gameSpeed = 77;
+    game.camera.zoomLevel = 11;
+    game.camera.orbitAxis.axisTo.x += 12;
+    game.gameSpeed = 77;
+    game.stars.stars[5].z += 3;
+    game.random.state += 1;
 
-    prepareMatch();
+    prepareMatch(77);
     expectSameRobot(game.robot1, robot1);
     expectSameRobot(game.robot2, robot2);
     for (int c = 1; c <= 4; ++c) {
@@ -307,12 +309,14 @@ TEST_F(StartupTest, EveryMatchStartsFromTheSamePreparedScene)
         EXPECT_EQ(game.floor.corners[c].y, floor.corners[c].y) << "corner " << c;
         EXPECT_EQ(game.floor.corners[c].z, floor.corners[c].z) << "corner " << c;
     }
-    EXPECT_EQ(orbitAxis.axisFrom.x, axis.axisFrom.x);
-    EXPECT_EQ(orbitAxis.axisTo.x, axis.axisTo.x);
-    EXPECT_EQ(orbitAxis.axisTo.z, axis.axisTo.z);
-    EXPECT_EQ(zoomLevel, 5);
-    EXPECT_EQ(robotGap, 0);
-    EXPECT_EQ(gameSpeed, 3);
+    EXPECT_EQ(game.camera.orbitAxis.axisFrom.x, axis.axisFrom.x);
+    EXPECT_EQ(game.camera.orbitAxis.axisTo.x, axis.axisTo.x);
+    EXPECT_EQ(game.camera.orbitAxis.axisTo.z, axis.axisTo.z);
+    EXPECT_EQ(game.camera.zoomLevel, 5);
+    EXPECT_EQ(game.gameSpeed, 3);
+    // The same seed gives the same stars and leaves the generator in the same place.
+    for (int i = 1; i <= starCount; ++i) EXPECT_TRUE(samePoint(game.stars.stars[i], stars.stars[i])) << i;
+    EXPECT_EQ(game.random.state, random.state);
 }
 
 TEST_F(StartupTest, BothRobotsAreBuiltFromTheOneShapeFile)

@@ -10,6 +10,7 @@
 
 #include "platform/graphics.h"
 #include "platform/screen.h"
+#include "platform/timer.h"
 #include "render/scene.h"
 #include "shell/startup.h"
 
@@ -20,8 +21,6 @@ void prepareHeadlessMatch(bool byComputer1, bool byComputer2, int16_t computerSp
     game = GameRecords{};
     game.startDirectory = programDirectory();
     openGraphics(game.startDirectory);
-    drawPage = 0;
-    robotGap = 0;
     const char* names[3] = {"", "Blue", "Gold"};
     bool computer[3] = {false, byComputer1, byComputer2};
     for (int p = 1; p <= 2; ++p) {
@@ -30,7 +29,7 @@ void prepareHeadlessMatch(bool byComputer1, bool byComputer2, int16_t computerSp
         game.settings.players[p].computerSpeedSetting = computerSpeedSetting;
     }
     game.settings.gameSpeedSetting = gameSpeedSetting;
-    prepareMatch();
+    prepareMatch(clockSeed());
 }
 
 FrameRecorder::FrameRecorder() : file(std::tmpfile()) { logShownFrames(file); }

@@ -42,7 +42,7 @@ void openHeadlessDisplay() {
     openGraphics("");
 }
 
-void setUpMatchScene(Robot& robot1, Robot& robot2, ArenaFloor& floor) {
+void setUpMatchScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, Camera& camera) {
     loadRobot(robot1, "Rob.crd");
     loadRobot(robot2, "Rob.crd");
     resetFaceColours(robot1);
@@ -53,7 +53,7 @@ void setUpMatchScene(Robot& robot1, Robot& robot2, ArenaFloor& floor) {
     leanUpperBody(robot1);
     leanUpperBody(robot2);
     makeFloor(robot1, robot2, floor);
-    setUpCamera(robot1, robot2, floor);
+    setUpCamera(robot1, robot2, floor, camera);
     robot1.name = "Blue";
     robot2.name = "Gold";
 }

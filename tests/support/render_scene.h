@@ -24,7 +24,7 @@ void openHeadlessDisplay();
 
 // Loads both robots from Rob.crd in the working directory and readies them as a match
 // does: face colours, start pose, placement, lean, floor and camera. Names "Blue", "Gold".
-void setUpMatchScene(Robot& robot1, Robot& robot2, ArenaFloor& floor);
+void setUpMatchScene(Robot& robot1, Robot& robot2, ArenaFloor& floor, Camera& camera);
 
 // Number of pixels of a colour on a page.
 int countColour(int page, int colour);

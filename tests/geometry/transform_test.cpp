@@ -1,4 +1,4 @@
-#include "render/transform.h"
+#include "geometry/transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Action slots, the keys of a match and the computer's picks.
 
-#include "shell/commands.h"
+#include "match/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "platform/screen.h"
 #include "render/camera.h"
 #include "render/scene.h"
+#include "match/step.h"
+#include "shell/match.h"
 #include "shell/startup.h"
 #include "tests/support/match_support.h"
 
@@ -37,7 +39,7 @@ bool sameGeometry(const Robot& a, const Robot& b) {
     return true;
 }
 
-// The expected content of a queued slot; durationAdd is added to gameSpeed.
+// The expected content of a queued slot; durationAdd is added to the game speed.
 struct Expected {
     int slot;
     int16_t kind;
@@ -46,7 +48,7 @@ struct Expected {
     int16_t stepsPerFrame;
 };
 
-void expectOnlySlot(const ActionSlots& slots, const Expected& e, const std::string& what) {
+void expectOnlySlot(int16_t gameSpeed, const ActionSlots& slots, const Expected& e, const std::string& what) {
     for (int i = 1; i <= 4; ++i) {
         const ActionSlot& s = slots.slot[i];
         if (i != e.slot) {
@@ -65,25 +67,33 @@ void expectOnlySlot(const ActionSlots& slots, const Expected& e, const std::stri
 // fields that clearSlots must leave alone.
 class CommandsTest : public ::testing::Test {
 protected:
-    Robot robot1;
-    Robot robot2;
-    ArenaFloor floor;
-    ActionSlots slots;
+    MatchState state{};
+    FramePages pages{};
+    Robot& robot1 = state.robot1;
+    Robot& robot2 = state.robot2;
+    ArenaFloor& floor = state.floor;
+    ActionSlots& slots = state.slots;
 
     void SetUp() override { prepare(false, false); }
 
     void prepare(bool computer1, bool computer2) {
         prepareHeadlessMatch(computer1, computer2, 50, 1);
-        robot1 = game.robot1;
-        robot2 = game.robot2;
-        floor = game.floor;
+        resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
         for (int i = 0; i <= 4; ++i) slots.slot[i] = ActionSlot{9, 0, 9, 9, 9};
+    }
+
+    // One poll of a frame: reads at most one waiting key and acts on it; returns it, or 0
+    // when none was waiting.
+    uint8_t handleKey() {
+        const PollRead poll = pollKeyboard();
+        applyPoll(state, poll, &pages);
+        return poll.keyRead ? poll.key : 0;
     }
 
     // Types a key and handles it.
     uint8_t press(const std::string& key) {
         scheduleKeys(virtualMicros(), key);
-        return handleKey(robot1, robot2, slots, floor);
+        return handleKey();
     }
 };
 
@@ -126,11 +136,11 @@ TEST_F(CommandsTest, QueueActionFillsOnlyAFreeSlotInRange) {
 TEST_F(CommandsTest, NoKeyWaitingReturnsZeroAndChangesNothing) {
     clearSlots(slots);
     ActionSlots before = slots;
-    EXPECT_EQ(handleKey(robot1, robot2, slots, floor), 0);
+    EXPECT_EQ(handleKey(), 0);
     EXPECT_TRUE(sameSlots(slots, before));
     EXPECT_TRUE(sameGeometry(robot1, game.robot1));
     EXPECT_TRUE(sameGeometry(robot2, game.robot2));
-    EXPECT_EQ(zoomLevel, 5);
+    EXPECT_EQ(state.camera.zoomLevel, 5);
 }
 
 TEST_F(CommandsTest, EveryActionKeyQueuesItsRowOfThePad) {
@@ -148,11 +158,11 @@ TEST_F(CommandsTest, EveryActionKeyQueuesItsRowOfThePad) {
         {"0", {3, 3, 1, 2, 1}},
     };
     for (int16_t speed : {1, 7, 90}) {
-        gameSpeed = speed;
+        state.gameSpeed = speed;
         for (const auto& c : cases) {
             clearSlots(slots);
             EXPECT_EQ(press(c.key), static_cast<uint8_t>(c.key[0]));
-            expectOnlySlot(slots, c.e, std::string("key ") + c.key + " speed " + std::to_string(speed));
+            expectOnlySlot(state.gameSpeed, slots, c.e, std::string("key ") + c.key + " speed " + std::to_string(speed));
         }
     }
 }
@@ -164,13 +174,13 @@ TEST_F(CommandsTest, KeysWithoutMeaningAreReturnedWithoutEffect) {
         EXPECT_EQ(press(key), static_cast<uint8_t>(key[0])) << key;
         EXPECT_TRUE(sameSlots(slots, before)) << key;
         EXPECT_TRUE(sameGeometry(robot1, game.robot1)) << key;
-        EXPECT_EQ(zoomLevel, 5) << key;
+        EXPECT_EQ(state.camera.zoomLevel, 5) << key;
     }
     // An extended key: 0 and the scan code, each read by its own poll, neither acting.
     scheduleKeys(virtualMicros(), std::string("\0\x48", 2));
     clearSlots(slots);
-    EXPECT_EQ(handleKey(robot1, robot2, slots, floor), 0);
-    EXPECT_EQ(handleKey(robot1, robot2, slots, floor), 0x48);
+    EXPECT_EQ(handleKey(), 0);
+    EXPECT_EQ(handleKey(), 0x48);
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(slots.slot[i].step, 0);
 }
 
@@ -192,7 +202,7 @@ TEST_F(CommandsTest, ComputerPlayedRobotsIgnoreTheirKeysAndWalkingStops) {
         int slot;
     } keys[] = {{"e", 0, 2}, {"c", 0, 1}, {"z", 1, 1}, {"x", 1, 1},
                 {"7", 2, 4}, {"3", 2, 3}, {".", 3, 3}, {"0", 3, 3}};
-    robotGap = 1;  // so a forward walk would be accepted
+    state.robotGap = 1;  // so a forward walk would be accepted
     for (const auto& c : cases) {
         robot1.computerPlayed = c.computer1;
         robot2.computerPlayed = c.computer2;
@@ -213,18 +223,18 @@ TEST_F(CommandsTest, CameraKeysWorkWhateverTheComputerPlays) {
     const double floorZ = floor.corners[1].z;
 
     EXPECT_EQ(press("+"), '+');
-    EXPECT_EQ(zoomLevel, 6);
+    EXPECT_EQ(state.camera.zoomLevel, 6);
     EXPECT_DOUBLE_EQ(robot1.parts[2].corners[1].z, z + 100);
     EXPECT_DOUBLE_EQ(floor.corners[1].z, floorZ + 100);
     EXPECT_EQ(press("-"), '-');
     EXPECT_EQ(press("-"), '-');
-    EXPECT_EQ(zoomLevel, 4);
+    EXPECT_EQ(state.camera.zoomLevel, 4);
     EXPECT_DOUBLE_EQ(robot1.parts[2].corners[1].z, z - 100);
 
     // "*" turns this match's robots and floor, exactly as one orbit of the same records.
     Robot expected1 = robot1, expected2 = robot2;
     ArenaFloor expectedFloor = floor;
-    orbitScene(expected1, expected2, expectedFloor);
+    orbitScene(expected1, expected2, expectedFloor, state.camera);
     EXPECT_EQ(press("*"), '*');
     EXPECT_TRUE(sameGeometry(robot1, expected1));
     EXPECT_TRUE(sameGeometry(robot2, expected2));
@@ -238,14 +248,14 @@ TEST_F(CommandsTest, HelpKeyReturnsToTheMatchOnAFreshPageZero) {
     queueAction(slots, 4, 0, 6, 4, 1);
     slots.slot[1].step = 5;
     ActionSlots before = slots;
-    drawPage = 1;
+    pages.drawPage = 1;
     drawOnPage(1);
     showPage(1);
     // "h", then one key for each help screen; the "r" after them stays for the next poll.
     scheduleKeys(virtualMicros(), "h  r");
-    EXPECT_EQ(handleKey(robot1, robot2, slots, floor), 'h');
+    EXPECT_EQ(handleKey(), 'h');
     EXPECT_TRUE(sameSlots(slots, before));
-    EXPECT_EQ(drawPage, 0);
+    EXPECT_EQ(pages.drawPage, 0);
     EXPECT_EQ(screen.activePage, 0);
     EXPECT_EQ(screen.visiblePage, 0);
     // Page 0 is black again, ready for the next frame.
@@ -257,7 +267,7 @@ TEST_F(CommandsTest, HelpKeyReturnsToTheMatchOnAFreshPageZero) {
                 break;
             }
     EXPECT_TRUE(black);
-    EXPECT_EQ(handleKey(robot1, robot2, slots, floor), 'r');
+    EXPECT_EQ(handleKey(), 'r');
 }
 
 // The pad place queued by the computer for digit v of the digit pad.
@@ -280,7 +290,7 @@ Expected computerPick(int robot, int v) {
 }
 
 TEST_F(CommandsTest, ComputerPicksTheActionOfTheDigitDrawn) {
-    gameSpeed = 4;
+    state.gameSpeed = 4;
     for (int robot : {1, 2}) {
         robot1.computerPlayed = robot == 1;
         robot2.computerPlayed = robot == 2;
@@ -288,15 +298,16 @@ TEST_F(CommandsTest, ComputerPicksTheActionOfTheDigitDrawn) {
         playing.computerSpeed = 12;  // digits 0..11: both idle ranges show up
         bool seen[12] = {};
         for (uint32_t seed = 1; seed < 2000; ++seed) {
-            seedRandom(seed);
-            int v = randomInt(12);
+            RandomGenerator drawn{};
+            seedRandom(drawn, seed);
+            int v = randomInt(drawn, 12);
             seen[v] = true;
-            seedRandom(seed);
+            seedRandom(state.random, seed);
             clearSlots(slots);
-            chooseComputerActions(robot1, robot2, slots);
+            chooseComputerActions(state);
             std::string what = "robot " + std::to_string(robot) + " v " + std::to_string(v);
             if (v >= 1 && v <= 9) {
-                expectOnlySlot(slots, computerPick(robot, v), what);
+                expectOnlySlot(state.gameSpeed, slots, computerPick(robot, v), what);
             } else {
                 for (int i = 1; i <= 4; ++i) EXPECT_EQ(slots.slot[i].step, 0) << what;
             }
@@ -313,7 +324,7 @@ TEST_F(CommandsTest, ComputerTriesAnActionAsOftenAsItsSpeedSays) {
     } cases[] = {{1, 0.9}, {50, 9.0 / 59.0}, {100, 9.0 / 109.0}};
     const int trials = 20000;
     for (const auto& c : cases) {
-        seedRandom(4242);
+        seedRandom(state.random, 4242);
         for (Robot* r : {&robot1, &robot2}) {
             r->computerPlayed = true;
             r->computerSpeed = static_cast<int16_t>(c.setting + 9);
@@ -321,7 +332,7 @@ TEST_F(CommandsTest, ComputerTriesAnActionAsOftenAsItsSpeedSays) {
         int tries1 = 0, tries2 = 0;
         for (int t = 0; t < trials; ++t) {
             clearSlots(slots);
-            chooseComputerActions(robot1, robot2, slots);
+            chooseComputerActions(state);
             if (slots.slot[1].step || slots.slot[2].step) ++tries1;
             if (slots.slot[3].step || slots.slot[4].step) ++tries2;
         }
@@ -334,11 +345,11 @@ TEST_F(CommandsTest, OnlyComputerPlayedRobotsChooseAndBusySlotsDropThePick) {
     robot1.computerPlayed = false;
     robot2.computerPlayed = true;
     robot2.computerSpeed = 10;
-    seedRandom(7);
+    seedRandom(state.random, 7);
     int queued = 0;
     for (int t = 0; t < 200; ++t) {
         clearSlots(slots);
-        chooseComputerActions(robot1, robot2, slots);
+        chooseComputerActions(state);
         EXPECT_EQ(slots.slot[1].step, 0);
         EXPECT_EQ(slots.slot[2].step, 0);
         queued += slots.slot[3].step != 0 || slots.slot[4].step != 0;
@@ -349,7 +360,7 @@ TEST_F(CommandsTest, OnlyComputerPlayedRobotsChooseAndBusySlotsDropThePick) {
     slots.slot[3] = ActionSlot{1, 5, 8, 4, 2};
     slots.slot[4] = ActionSlot{0, 3, 4, 4, 1};
     ActionSlots before = slots;
-    for (int t = 0; t < 100; ++t) chooseComputerActions(robot1, robot2, slots);
+    for (int t = 0; t < 100; ++t) chooseComputerActions(state);
     EXPECT_TRUE(sameSlots(slots, before));
 }
 
