@@ -338,7 +338,7 @@ TEST_F(StartupTest, BothRobotsAreBuiltFromTheOneShapeFile)
         fs::copy_file("Rob.crd", folder.path / "Rob.crd");
         game = GameRecords{};
         game.startDirectory = folder.path.string() + "/";
-        prepareMatch();
+        prepareMatch(0);
         const Robot robot2 = game.robot2;
 
         if (c.otherSpelling) {
@@ -348,7 +348,7 @@ TEST_F(StartupTest, BothRobotsAreBuiltFromTheOneShapeFile)
             std::fclose(other);
         }
         fs::permissions(folder.path, c.folderPerms);
-        prepareMatch();
+        prepareMatch(0);
         expectSameRobot(game.robot2, robot2);
     }
 }
