@@ -76,7 +76,7 @@ constexpr OptionSpec toolOptions[] = {
     {optLimit, "limit", 0, ArgumentKind::required, "SECONDS",
      "virtual time after which Ctrl+Break ends the run (default 3600)"},
     {optGif, "gif", 0, ArgumentKind::required, "OUT.gif", "write the match frames as an animated GIF"},
-    {optGifSize, "gif-size", 0, ArgumentKind::required, "WIDTHxHEIGHT", "size of the GIF (default 640x480)"},
+    {optGifSize, "gif-size", 0, ArgumentKind::required, "WxH", "size of the GIF in pixels (default 640x480)"},
     {optFrom, "from", 0, ArgumentKind::required, "F", "first match frame in the GIF, counted as 'frame N' lines count (default 1)"},
     {optTo, "to", 0, ArgumentKind::required, "F", "last match frame in the GIF (default: the last)"},
     {optForce, "force", 0, ArgumentKind::none, nullptr, "replace an existing output file"},
@@ -88,6 +88,7 @@ void printUsage(std::FILE* to)
 {
     std::fputs(
         "usage: roboduel-headless SCRIPT [--out DIR] [--log FILE] [--program PATH] [--limit SECONDS]\n"
+        "                         [--gif OUT.gif [--gif-size WxH] [--from F] [--to F] [--force]]\n"
         "Plays the game on a virtual machine, fed from SCRIPT (one event a line).\n"
         "\n"
         "Options:\n",
