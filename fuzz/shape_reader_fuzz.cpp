@@ -1,49 +1,34 @@
-// Feeds arbitrary bytes to the shape-file reader. A runtime error is a normal outcome;
-// a crash, a sanitizer report or a broken result is a finding.
+// Feeds arbitrary bytes to the shape-file reader, from memory. A runtime error is a normal
+// outcome and prints nothing; a crash, a sanitizer report or a broken result is a finding.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include <string_view>
 
 #include "platform/system.h"
 #include "robot/robot.h"
 
-namespace {
-
-const std::string& scratchPath()
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const std::string path = "/tmp/shape_reader_fuzz_" + std::to_string(getpid()) + ".crd";
-    return path;
+    echoRuntimeErrors(false);
+    return 0;
 }
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = scratchPath();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return 0;
-    }
-    if (size > 0) {
-        std::fwrite(data, 1, size, f);
-    }
-    std::fclose(f);
-
     static Robot robot;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        loadRobot(robot, path);
+        readShapeBytes(robot, bytes, "Rob.crd");
     } catch (const ProgramExit& exit) {
-        // Only the reader's own error codes may come out of a file that opened.
+        // Only the reader's own error codes may come out of the bytes.
         if (exit.status != 106 && exit.status != 201) {
             __builtin_trap();
         }
         return 0;
     }
-    // A file that was accepted holds face corners 1..8 and finite coordinates only.
+    // Accepted bytes hold face corners 1..8 and finite coordinates only.
     for (int face = 1; face <= faceCount; ++face) {
         for (int k = 1; k <= 4; ++k) {
             if (robot.faceCorners[face][k] < 1 || robot.faceCorners[face][k] > 8) {

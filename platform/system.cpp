@@ -19,6 +19,7 @@ struct LastRuntimeError {
     std::string message;
 };
 LastRuntimeError lastError;
+bool echoErrors = true;
 
 } // namespace
 
@@ -28,9 +29,16 @@ void runtimeError(int code, std::string_view location)
     lastError.message = "Runtime error " + std::to_string(code) + " at ";
     lastError.message.append(location);
     lastError.message += ".";
-    std::fprintf(stderr, "%s\n", lastError.message.c_str());
-    std::fflush(stderr);
+    if (echoErrors) {
+        std::fprintf(stderr, "%s\n", lastError.message.c_str());
+        std::fflush(stderr);
+    }
     throw ProgramExit{code};
+}
+
+void echoRuntimeErrors(bool on)
+{
+    echoErrors = on;
 }
 
 std::string runtimeErrorMessage(int status)

@@ -21,6 +21,9 @@ std::string runningProgramPath();
 [[noreturn]] void endProgram(int status);
 // Ends the program with "Runtime error N at L." on standard error and exit status N.
 [[noreturn]] void runtimeError(int code, std::string_view location);
+// Whether a runtime error also writes its line to standard error (on at the start; off
+// where runtime errors are an expected outcome by the million, as under fuzzing).
+void echoRuntimeErrors(bool on);
 // The message of the last runtime error when the program ended with its status, else empty.
 std::string runtimeErrorMessage(int status);
 // Shows the runtime error the program ended with where the player reads it, and returns

@@ -29,12 +29,16 @@ struct Descriptor {
     }
 };
 
-// The open shape file, read in chunks as far as the numbers need it: the current chunk,
-// the read position in it, and the line that position is on.
+// The shape file's bytes, from an open file read in chunks as far as the numbers need
+// it, or from memory as one chunk: the current chunk, the read position in it, and the
+// line that position is on.
 struct ShapeReader {
-    std::string path;
-    Descriptor file;
-    char chunk[4096];
+    std::string path;                 // the file's path, or the name of the bytes
+    Descriptor file;                  // the open file; -1 when reading memory
+    std::string_view memory;          // the bytes, when reading memory
+    bool memoryTaken = false;         // the bytes were handed out as the chunk
+    char buffer[4096];
+    const char* chunk = buffer;
     size_t pos = 0;
     size_t len = 0;
     int line = 1;
@@ -121,26 +125,38 @@ void openShapeFile(ShapeReader& in, std::string_view requested) {
         runtimeError(notRegularFileError, in.path + " (not a regular file)");
 }
 
+// The next chunk into in.chunk and in.len (0 at the end of the data).
+void nextChunk(ShapeReader& in) {
+    in.pos = 0;
+    if (in.file.fd < 0) {
+        in.chunk = in.memory.data();
+        in.len = in.memoryTaken ? 0 : in.memory.size();
+        in.memoryTaken = true;
+        return;
+    }
+    // A long file may take a while: an end asked for meanwhile still ends the program.
+    ssize_t got = -1;
+    for (;;) {
+        endIfRequested();
+        errno = 0;
+        got = read(in.file.fd, in.buffer, sizeof in.buffer);
+        if (got >= 0 || errno != EINTR)
+            break;
+    }
+    if (got < 0)
+        runtimeError(errno != 0 ? errno : 5, in.path);
+    in.chunk = in.buffer;
+    in.len = static_cast<size_t>(got);
+}
+
 // The next byte (0..255) without taking it, or -1 once code 26 or the end of the data
 // is reached: from then on the file has ended for good.
 int peekByte(ShapeReader& in) {
     if (in.ended)
         return -1;
     if (in.pos == in.len) {
-        // A long file may take a while: an end asked for meanwhile still ends the program.
-        ssize_t got = -1;
-        for (;;) {
-            endIfRequested();
-            errno = 0;
-            got = read(in.file.fd, in.chunk, sizeof in.chunk);
-            if (got >= 0 || errno != EINTR)
-                break;
-        }
-        in.pos = 0;
-        in.len = got > 0 ? static_cast<size_t>(got) : 0;
-        if (got < 0)
-            runtimeError(errno != 0 ? errno : 5, in.path);
-        if (got == 0) {
+        nextChunk(in);
+        if (in.len == 0) {
             in.ended = true;
             return -1;
         }
@@ -320,11 +336,8 @@ Point3 mean4(const BodyPart& p, int a, int b, int c, int d) {
     };
 }
 
-} // namespace
-
-std::string readShapeFile(Robot& robot, std::string_view path) {
-    ShapeReader in;
-    openShapeFile(in, path);
+// Reads the face table and the parts from the reader's bytes.
+void readShape(Robot& robot, ShapeReader& in) {
     for (int f = 1; f <= faceCount; ++f) {
         for (int k = 1; k <= 4; ++k) {
             const int16_t corner = readInteger(in);
@@ -344,7 +357,22 @@ std::string readShapeFile(Robot& robot, std::string_view path) {
             pt.z = readReal(in);
         }
     }
+}
+
+} // namespace
+
+std::string readShapeFile(Robot& robot, std::string_view path) {
+    ShapeReader in;
+    openShapeFile(in, path);
+    readShape(robot, in);
     return in.path;
+}
+
+void readShapeBytes(Robot& robot, std::string_view bytes, std::string_view name) {
+    ShapeReader in;
+    in.path = std::string(name);
+    in.memory = bytes;
+    readShape(robot, in);
 }
 
 Joint computeHipJoint(const Robot& robot) {

@@ -43,6 +43,9 @@ std::string loadRobot(Robot& robot, std::string_view path);
 // letter case in its folder (the first match in sorted order when several match).
 // Returns the path of the file read.
 std::string readShapeFile(Robot& robot, std::string_view path);
+// Reads a shape file's contents from memory as readShapeFile reads the file; name stands
+// for the file in the error messages.
+void readShapeBytes(Robot& robot, std::string_view bytes, std::string_view name);
 // Returns the hip joint: from the pelvis's left face centre to its right face centre.
 Joint computeHipJoint(const Robot& robot);
 // Returns the hinge of a limb part: across it, half a width below its top face.

@@ -460,16 +460,20 @@ TEST(HeadlessDeathTest, AFailedWriteToStandardOutputIsRuntimeError101)
 
 TEST_F(Headless, RuntimeErrorWritesItsLineAndEndsWithItsCode)
 {
+    // With the echo off (as under fuzzing) nothing is written, and the rest is the same.
     struct Failure {
         int code;
         const char* location;
+        bool echo;
         const char* line;
     };
     const Failure failures[] = {
-        {2, "Rob.crd", "Runtime error 2 at Rob.crd.\n"},
-        {106, "loadRobot", "Runtime error 106 at loadRobot.\n"},
+        {2, "Rob.crd", true, "Runtime error 2 at Rob.crd.\n"},
+        {106, "loadRobot", true, "Runtime error 106 at loadRobot.\n"},
+        {106, "loadRobot", false, ""},
     };
     for (const Failure& f : failures) {
+        echoRuntimeErrors(f.echo);
         ::testing::internal::CaptureStderr();
         int status = -1;
         try {
@@ -477,8 +481,12 @@ TEST_F(Headless, RuntimeErrorWritesItsLineAndEndsWithItsCode)
         } catch (const ProgramExit& e) {
             status = e.status;
         }
+        echoRuntimeErrors(true);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), f.line);
         EXPECT_EQ(status, f.code);
+        // The message is kept for the status it ended with, for showing it in a window.
+        EXPECT_EQ(runtimeErrorMessage(f.code), "Runtime error " + std::to_string(f.code) + " at " + f.location + ".");
+        EXPECT_EQ(runtimeErrorMessage(f.code + 1), "");
     }
     EXPECT_EQ(exitStatusOf([] { endProgram(0); }), 0);
     EXPECT_EQ(exitStatusOf([] { endProgram(7); }), 7);

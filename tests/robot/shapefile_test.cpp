@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -33,11 +35,33 @@ std::string replaceLine(const std::string& text, int line, const std::string& co
 
 std::string lfText() { return referenceShapeText(ShapeLayout{"\n", 4, ""}); }
 
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reads the file, and its bytes from memory too: both must give the same robot.
 Robot readFile(const std::string& path)
 {
     Robot r{};
-    readShapeFile(r, path);
+    const std::string found = readShapeFile(r, path);
+    Robot fromMemory{};
+    readShapeBytes(fromMemory, bytesOf(found), found);
+    EXPECT_EQ(std::memcmp(r.parts, fromMemory.parts, sizeof r.parts), 0) << "read from memory";
+    EXPECT_EQ(std::memcmp(r.faceCorners, fromMemory.faceCorners, sizeof r.faceCorners), 0) << "read from memory";
     return r;
+}
+
+// Reads a bad file, and its bytes from memory: both must stop with the same error.
+int errorOfFile(const std::string& path, std::string& message)
+{
+    Robot r{};
+    const int status = runtimeStatus([&] { readShapeFile(r, path); }, message);
+    std::string fromMemory;
+    EXPECT_EQ(runtimeStatus([&] { readShapeBytes(r, bytesOf(path), path); }, fromMemory), status) << "read from memory";
+    EXPECT_EQ(fromMemory, message) << "read from memory";
+    return status;
 }
 
 } // namespace
@@ -78,9 +102,8 @@ TEST(ShapeFileLayout, LineEndsAndNumbersAcrossReadChunks)
         // Line ends are counted once across the boundary too.
         const std::string bad = padded.substr(0, padded.rfind("\r\n", padded.size() - 3) + 2) + "1 2 oops\r\n";
         const std::string path = dir.write("bad", bad);
-        Robot r{};
         std::string message;
-        EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, path); }, message), 106);
+        EXPECT_EQ(errorOfFile(path, message), 106);
         EXPECT_EQ(message, "Runtime error 106 at " + path + " line " + std::to_string(cornerLine(11, 8)) + ".\n");
     }
 }
@@ -171,9 +194,8 @@ TEST(ShapeFileErrors, MalformedNumbersAndBadCornersStopWithTheirLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
         const std::string path = dir.write("bad", replaceLine(lfText(), c.line, c.content));
-        Robot r{};
         std::string message;
-        EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, path); }, message), c.status);
+        EXPECT_EQ(errorOfFile(path, message), c.status);
         EXPECT_EQ(message, "Runtime error " + std::to_string(c.status) + " at " + path + " line " +
                                std::to_string(c.line) + ".\n");
     }
@@ -183,21 +205,20 @@ TEST(ShapeFileErrors, ShiftedTitleAndShortFaceTable)
 {
     ScratchDir dir;
     std::string message;
-    Robot r{};
 
     // An extra blank line before a title makes the title be read as numbers.
     const std::string text = lfText();
     const size_t title = text.find("part 2 title");
     const std::string shifted = dir.write("s", text.substr(0, title) + "\n" + text.substr(title));
-    EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, shifted); }, message), 106);
+    EXPECT_EQ(errorOfFile(shifted, message), 106);
     EXPECT_EQ(message, "Runtime error 106 at " + shifted + " line " + std::to_string(titleLine(2) + 1) + ".\n");
 
     // A face table cut short would leave corner numbers 0: rejected like any bad corner.
     const std::string empty = dir.write("empty", "");
-    EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, empty); }, message), 201);
+    EXPECT_EQ(errorOfFile(empty, message), 201);
     EXPECT_EQ(message, "Runtime error 201 at " + empty + " line 1.\n");
     const std::string partial = dir.write("partial", "1 2 3 4\r\n5 6 7 8\r\n1 2");
-    EXPECT_EQ(runtimeStatus([&] { readShapeFile(r, partial); }, message), 201);
+    EXPECT_EQ(errorOfFile(partial, message), 201);
     EXPECT_EQ(message, "Runtime error 201 at " + partial + " line 3.\n");
 }
 
