@@ -21,7 +21,8 @@ struct OpenPads {
     Pads state;
     SDL_GameController* controllers[maxPads];
     SDL_JoystickID ids[maxPads];
-    bool started; // the game controller layer is running
+    bool started;      // the game controller layer is running
+    bool pointerHeld;  // a pad holds the pointer's left button
 };
 
 OpenPads opened = {};
@@ -109,7 +110,8 @@ void closeController(SDL_JoystickID id)
     opened.controllers[place] = nullptr;
 }
 
-void apply(const PadAction& action)
+// Carries out what a pad asked for; true when it asked for anything.
+bool apply(const PadAction& action)
 {
     if (action.key != 0) {
         pushKey(keyBuffer, action.key);
@@ -118,9 +120,11 @@ void apply(const PadAction& action)
         movePointerTo(opened.state.startX, opened.state.startY);
         clickPointer();
     }
+    return action.key != 0 || action.clickStart;
 }
 
-// Handles one game controller event; true when it was a press, a release or a move.
+// Handles one game controller event; true when it gave a key or a click (a stick's
+// small wobbles, reported all the time, are no input).
 bool handle(const SDL_Event& e)
 {
     switch (e.type) {
@@ -133,17 +137,12 @@ bool handle(const SDL_Event& e)
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         PadControl control = padControlCount;
-        if (controlOfButton(e.cbutton.button, control)) {
-            apply(padButton(opened.state, e.cbutton.which, control, e.type == SDL_CONTROLLERBUTTONDOWN));
-        }
-        return true;
+        return controlOfButton(e.cbutton.button, control) &&
+               apply(padButton(opened.state, e.cbutton.which, control, e.type == SDL_CONTROLLERBUTTONDOWN));
     }
     case SDL_CONTROLLERAXISMOTION: {
         PadAxis axis = padAxisCount;
-        if (padAxisOf(e.caxis.axis, axis)) {
-            apply(padAxis(opened.state, e.caxis.which, axis, e.caxis.value));
-        }
-        return true;
+        return padAxisOf(e.caxis.axis, axis) && apply(padAxis(opened.state, e.caxis.which, axis, e.caxis.value));
     }
     default:
         return false;
@@ -228,7 +227,12 @@ bool pumpPads()
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) == 1) {
         input = handle(e) || input;
     }
-    holdPointerButton(padPointerHeld(opened.state));
+    const bool held = padPointerHeld(opened.state);
+    if (held != opened.pointerHeld) {
+        opened.pointerHeld = held;
+        holdPointerButton(held);
+        input = true;
+    }
     int dx = 0;
     int dy = 0;
     padPointerStep(opened.state, elapsedMicros(), dx, dy);

@@ -164,7 +164,7 @@ TEST_F(Gamepad, HeldControlsAndTheDeadZone)
 
     for (int v : {3000, 9000, 15000, -15000, 0}) {
         setVirtualPadAxis(pad, padLeftX, v);
-        pump();
+        EXPECT_FALSE(pumpEvents()) << "a wobble is no input, so waits go on sleeping";
     }
     EXPECT_EQ(takeKeys(), "") << "within the dead zone";
     for (int v : {20000, 32767, 12000, 32767}) {
