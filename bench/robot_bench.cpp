@@ -1,12 +1,13 @@
 // Costs of the transform math and the robot record: building an axis rotation, moving and
 // turning a whole robot (the per-frame work of motions and the camera), and loading the
-// shipped figure at match start. Run from the folder that holds Rob.crd.
+// shipped figure at match start, from Rob.crd beside the program.
 
 #include <benchmark/benchmark.h>
 
 #include "platform/system.h"
 #include "geometry/transform.h"
 #include "robot/robot.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ Robot shipped()
 {
     Robot r{};
     try {
-        loadRobot(r, "Rob.crd");
+        loadRobot(r, programDirectory() + "Rob.crd");
     } catch (const ProgramExit&) {
         // Without the file the numbers still measure the arithmetic on an all-zero figure.
     }
@@ -65,14 +66,15 @@ BENCHMARK(BM_TurnRobot);
 void BM_LoadShippedFigure(benchmark::State& state)
 {
     Robot r{};
+    const std::string path = programDirectory() + "Rob.crd";
     try {
-        loadRobot(r, "Rob.crd");
+        loadRobot(r, path);
     } catch (const ProgramExit&) {
-        state.SkipWithError("Rob.crd is not in the working directory");
+        state.SkipWithError("Rob.crd is not beside the program");
         return;
     }
     for (auto _ : state) {
-        loadRobot(r, "Rob.crd");
+        loadRobot(r, path);
         benchmark::DoNotOptimize(r.joints[8]);
     }
 }

@@ -23,12 +23,12 @@ struct BenchScene {
     FramePages pages{};
 };
 
-// A match's opening scene as the game prepares it, from Rob.crd in the working
-// directory, zoomed to a level.
+// A match's opening scene as the game prepares it, from Rob.crd beside the program,
+// zoomed to a level.
 void setUp(BenchScene& s, int level) {
     headlessReset();
     openGraphics("");
-    game.startDirectory = "";
+    game.startDirectory = programDirectory();
     game.settings.players[1].robotName = "Blue";
     game.settings.players[2].robotName = "Gold";
     game.settings.gameSpeedSetting = 1;

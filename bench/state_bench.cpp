@@ -9,11 +9,11 @@
 
 namespace {
 
-// A computer-against-computer match at its start, from Rob.crd in the working directory.
+// A computer-against-computer match at its start, from Rob.crd beside the program.
 void prepare(MatchState& state) {
     headlessReset();
     game = GameRecords{};
-    game.startDirectory = "";
+    game.startDirectory = programDirectory();
     for (int p = 1; p <= 2; ++p) {
         game.settings.players[p].robotName = p == 1 ? "Blue" : "Gold";
         game.settings.players[p].byComputer = true;
