@@ -12,6 +12,7 @@
 #include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/system.h"
 #include "platform/viewport.h"
 
@@ -161,6 +162,18 @@ void present()
     display.presentMicros += elapsedMicros() - start;
 }
 
+// Gives the window the game's icon (the window keeps its own copy of the pixels).
+void setIcon(SDL_Window* window)
+{
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(windowIconPixels), windowIconSide,
+                                                           windowIconSide, 32, windowIconSide * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 // True when SDL started a video driver without a screen and nobody named it.
 bool headlessDriverChosen()
 {
@@ -243,6 +256,7 @@ void startPlatform()
         SDL_Quit();
         throw ProgramExit{1};
     }
+    setIcon(display.window);
     display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (display.renderer == nullptr) {
         display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
