@@ -206,17 +206,14 @@ Robot makeFigure(const std::string& shapePath)
     return figure;
 }
 
-bool writePng(const Icon& icon, const std::string& path)
+// Writes the icon to an open file as a 4-bit palette PNG in the 16 colours, colour 0
+// transparent.
+bool writePngTo(const Icon& icon, std::FILE* f)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -237,7 +234,17 @@ bool writePng(const Icon& icon, const std::string& path)
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return true;
+}
+
+bool writePng(const Icon& icon, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = writePngTo(icon, f);
+    return std::fclose(f) == 0 && written;
 }
 
 // Writes the icon as 0xAARRGGBB words, colour 0 fully transparent.

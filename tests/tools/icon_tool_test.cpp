@@ -52,18 +52,14 @@ struct PaletteImage {
     std::vector<uint8_t> pixels;
 };
 
-PaletteImage readPalettePng(const fs::path& path)
+// Reads an open PNG file; an empty image on failure.
+PaletteImage readPng(std::FILE* f)
 {
     PaletteImage image;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return image;
-    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return PaletteImage{};
     }
     png_init_io(png, f);
@@ -88,6 +84,16 @@ PaletteImage readPalettePng(const fs::path& path)
         png_read_row(png, image.pixels.data() + static_cast<std::size_t>(row) * image.width, nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    return image;
+}
+
+PaletteImage readPalettePng(const fs::path& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return PaletteImage{};
+    }
+    PaletteImage image = readPng(f);
     std::fclose(f);
     return image;
 }
