@@ -48,6 +48,7 @@ void printHelp(std::FILE* to)
                "  walk away, walk towards        z x   / . 0\n"
                "  + - zoom, * turn the camera, h help, Escape ends the match,\n"
                "  F11 or Alt+Enter switches between window and full screen.\n"
+               "A gamepad per player works too (layout in the README).\n"
                "\n"
                "More in the manual page roboduel(6) and in the README.\n",
                to);

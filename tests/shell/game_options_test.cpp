@@ -100,7 +100,7 @@ TEST(GameOptions, HelpAndVersionPrintAndEndWith0)
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out.rfind("usage: roboduel [OPTION]...\n", 0), 0u) << o.out;
         for (const char* part : {"--fullscreen", "--window WIDTHxHEIGHT", "--scale integer|smooth", "--version",
-                                 "e r t / 7 8 9", "roboduel(6)"}) {
+                                 "e r t / 7 8 9", "--controller-db FILE", "gamepad", "roboduel(6)"}) {
             EXPECT_NE(o.out.find(part), std::string::npos) << part;
         }
     }
