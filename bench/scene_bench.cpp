@@ -2,8 +2,22 @@
 // match starts, at the opening zoom (level 5) and at the closest (level 11).
 // "Draw" is the drawing alone (stars, floor, both robots, status); "Compose" is the whole
 // composeFrame, whose retrace wait only moves the twin's virtual clock.
+// Compose also prints, from the same run:
+// - write_once_us: the time to store the pixels one frame draws, one memset per run of
+//   equal colour in a row (runs found by composing onto pages filled with a value no
+//   drawing stores), and compose_per_write_once, the frame's time over it;
+// - record_us: the twin's own work for a shown frame with no frame log (retrace, record),
+//   record_share its part of a frame, and logged_record_us the same with the frame log
+//   written to /dev/null (hash and log line).
+
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
@@ -11,6 +25,7 @@
 #include "render/camera.h"
 #include "render/projection.h"
 #include "render/scene.h"
+#include "platform/timer.h"
 #include "shell/startup.h"
 
 namespace {
@@ -62,13 +77,112 @@ void BM_DrawFrame(benchmark::State& state) {
     }
 }
 
+// One match frame as the game composes it.
+void composeOne(BenchScene& s) {
+    composeFrame(s.r1, s.r2, s.floor, s.stars, "", s.pages);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The fastest mean time of one call of f, over several batches of calls.
+template <typename F>
+double bestSecondsPerCall(int calls, F f) {
+    double best = 1e30;
+    for (int batch = 0; batch < 9; ++batch) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / calls);
+    }
+    return best;
+}
+
+// A run of pixels of one colour in one row.
+struct Span {
+    size_t offset;
+    size_t length;
+    uint8_t colour;
+};
+
+// A value no drawing stores: colours are 0..15.
+constexpr uint8_t undrawn = 0xEE;
+
+void addRuns(const Page& page, uint8_t skip, std::vector<Span>& spans) {
+    for (int y = 0; y < screenHeight; ++y) {
+        int x = 0;
+        while (x < screenWidth) {
+            const uint8_t c = page[y][x];
+            int end = x + 1;
+            while (end < screenWidth && page[y][end] == c)
+                ++end;
+            if (c != skip)
+                spans.push_back(Span{static_cast<size_t>(y) * screenWidth + x, static_cast<size_t>(end - x), c});
+            x = end;
+        }
+    }
+}
+
+// The runs one frame draws. Both frame pages start filled with a value no drawing stores;
+// afterwards the shown page holds the frame (every other pixel still undrawn), and the page
+// drawing moved on to was cleared and holds the help hint (every other pixel black).
+std::vector<Span> drawnRuns(const BenchScene& s) {
+    static Screen saved;
+    saved = screen;
+    BenchScene copy = s;
+    std::memset(screen.pages[0], undrawn, sizeof(Page));
+    std::memset(screen.pages[1], undrawn, sizeof(Page));
+    composeOne(copy);
+    std::vector<Span> spans;
+    addRuns(screen.pages[screen.visiblePage], undrawn, spans);
+    addRuns(screen.pages[screen.activePage], 0, spans);
+    screen = saved;
+    return spans;
+}
+
+// Shows the other frame page and waits for the retrace: the twin records one frame.
+void recordOne() {
+    showPage(screen.visiblePage ^ 1);
+    waitForRetrace();
+}
+
 void BM_ComposeFrame(benchmark::State& state) {
     static BenchScene s;
     setUp(s, static_cast<int>(state.range(0)));
+    const std::vector<Span> spans = drawnRuns(s);
+    static Page target;
+    const double writeOnce = bestSecondsPerCall(2000, [&] {
+        uint8_t* base = &target[0][0];
+        for (const Span& span : spans)
+            std::memset(base + span.offset, span.colour, span.length);
+        benchmark::ClobberMemory();
+    });
+    size_t pixels = 0;
+    for (const Span& span : spans)
+        pixels += span.length;
+
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        composeFrame(s.r1, s.r2, s.floor, s.stars, "", s.pages);
+        composeOne(s);
         benchmark::ClobberMemory();
     }
+    const double compose =
+        std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+
+    const double record = bestSecondsPerCall(20000, recordOne);
+    std::FILE* devNull = std::fopen("/dev/null", "w");
+    logShownFrames(devNull);
+    const double loggedRecord = bestSecondsPerCall(200, recordOne);
+    logShownFrames(nullptr);
+    if (devNull != nullptr)
+        std::fclose(devNull);
+
+    state.counters["touched_pixels"] = static_cast<double>(pixels);
+    state.counters["spans"] = static_cast<double>(spans.size());
+    state.counters["write_once_us"] = writeOnce * 1e6;
+    state.counters["compose_per_write_once"] = compose / writeOnce;
+    state.counters["record_us"] = record * 1e6;
+    state.counters["record_share"] = record / compose;
+    state.counters["logged_record_us"] = loggedRecord * 1e6;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/graphics.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -74,11 +75,28 @@ void setPixel(Brush& brush, int x, int y)
 // Whether any of n pixels from p differs from a colour.
 bool spanDiffers(const uint8_t* p, size_t n, uint8_t colour)
 {
-    size_t i = 0;
-    while (i < n && p[i] == colour) {
-        ++i;
+    if (n < 8) {
+        size_t i = 0;
+        while (i < n && p[i] == colour) {
+            ++i;
+        }
+        return i < n;
     }
-    return i < n;
+    // Eight pixels at a time; the last word may overlap the one before.
+    const uint64_t word = 0x0101010101010101ull * colour;
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= n && diff == 0; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        diff = w ^ word;
+    }
+    if (diff == 0 && i < n) {
+        uint64_t w;
+        std::memcpy(&w, p + n - 8, 8);
+        diff = w ^ word;
+    }
+    return diff != 0;
 }
 
 // Sets n >= 1 pixels from p to a colour; the short spans of a frame's polygons are stored
@@ -335,16 +353,6 @@ void clearPage()
     }
 }
 
-int maxScreenX()
-{
-    return maxX;
-}
-
-int maxScreenY()
-{
-    return maxY;
-}
-
 void setDrawColor(int colour)
 {
     screen.drawColour = colour & 15;
@@ -587,6 +595,47 @@ void setTextAlignment(int horizontal, int vertical)
 
 namespace {
 
+// For each glyph row byte, the 8 pixels it sets as a word mask (0xFF where a dot is):
+// a glyph row at size 1 is stored as one masked word.
+struct DotMasks {
+    uint64_t of[256];
+};
+
+constexpr DotMasks makeDotMasks()
+{
+    DotMasks masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        uint64_t m = 0;
+        for (int col = 0; col < 8; ++col) {
+            if ((bits & (0x80u >> col)) != 0) {
+                // The pixel of column col sits col bytes after the word's first address.
+                const int byte = std::endian::native == std::endian::little ? col : 7 - col;
+                m |= uint64_t{0xFF} << (8 * byte);
+            }
+        }
+        masks.of[bits] = m;
+    }
+    return masks;
+}
+
+constexpr DotMasks dotMasks = makeDotMasks();
+
+// Draws one glyph at size 1 into a cell lying wholly on the page; returns whether a pixel changed.
+bool glyphInCell(uint8_t* cell, const uint8_t glyph[8], uint8_t colour)
+{
+    const uint64_t word = 0x0101010101010101ull * colour;
+    uint64_t diff = 0;
+    for (int row = 0; row < 8; ++row, cell += screenWidth) {
+        const uint64_t m = dotMasks.of[glyph[row]];
+        uint64_t old;
+        std::memcpy(&old, cell, 8);
+        diff |= (old ^ word) & m;
+        const uint64_t now = (old & ~m) | (word & m);
+        std::memcpy(cell, &now, 8);
+    }
+    return diff != 0;
+}
+
 // Top-left corner of a text of the given length drawn at size n from anchor (x, y).
 void textOrigin(int64_t x, int64_t y, int64_t length, int64_t n, int64_t& left, int64_t& top)
 {
@@ -629,6 +678,11 @@ void drawText(int x, int y, std::string_view text)
             continue;
         }
         const uint8_t* glyph = font8x8[static_cast<uint8_t>(text[static_cast<size_t>(i)])];
+        if (size == 1 && cellLeft >= 0 && cellLeft + 8 <= screenWidth && top >= 0 && top + 8 <= screenHeight) {
+            const bool changed = glyphInCell(&(*brush.page)[top][cellLeft], glyph, brush.colour);
+            brush.changed = brush.changed || changed;
+            continue;
+        }
         for (int row = 0; row < 8; ++row) {
             // Each run of neighbouring dots in a glyph row is one rectangle of size rows.
             const unsigned bits = glyph[row];

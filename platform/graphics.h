@@ -26,10 +26,10 @@ void openGraphics(std::string_view directory);
 void closeGraphics();
 // Fills the active page with black.
 void clearPage();
-// Largest x coordinate on screen: 639.
-int maxScreenX();
+// Largest x coordinate on screen: 639 (inline: perspective takes it for every point).
+inline int maxScreenX() { return screenWidth - 1; }
 // Largest y coordinate on screen: 349.
-int maxScreenY();
+inline int maxScreenY() { return screenHeight - 1; }
 // Sets the colour of lines, outlines and text (0..15).
 void setDrawColor(int colour);
 // Returns the colour of lines, outlines and text.

@@ -1,0 +1,68 @@
+// Headless throughput: twenty computer-against-computer matches played to their end on
+// the twin, without pictures, as match frames (retraces) per second of real time; once
+// with no frame log and once with the frame log written to /dev/null (every frame hashed).
+// Run from the folder that holds Rob.crd.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/random.h"
+#include "platform/system.h"
+#include "render/scene.h"
+#include "shell/match.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int matchesPerRun = 20;
+
+// Plays match number m (its own random seed) to its end; returns the frames it took.
+uint32_t playComputerMatch(int m, std::FILE* log)
+{
+    headlessReset();
+    logShownFrames(log);
+    game = GameRecords{};
+    game.startDirectory = "";
+    openGraphics("");
+    drawPage = 0;
+    robotGap = 0;
+    for (int p = 1; p <= 2; ++p) {
+        game.settings.players[p].robotName = p == 1 ? "One" : "Two";
+        game.settings.players[p].byComputer = true;
+        game.settings.players[p].computerSpeedSetting = 1;
+    }
+    game.settings.gameSpeedSetting = 1;
+    prepareMatch();
+    seedRandom(static_cast<uint32_t>(m + 1));
+    runMatch(game.robot1, game.robot2, game.floor, game.stars);
+    logShownFrames(nullptr);
+    return retraceCount();
+}
+
+void BM_TwentyComputerMatches(benchmark::State& state)
+{
+    const bool logged = state.range(0) != 0;
+    std::FILE* log = logged ? std::fopen("/dev/null", "w") : nullptr;
+    uint64_t frames = 0;
+    try {
+        for (auto _ : state) {
+            for (int m = 0; m < matchesPerRun; ++m) {
+                frames += playComputerMatch(m, log);
+            }
+        }
+    } catch (const ProgramExit&) {
+        state.SkipWithError("the game ended early (is Rob.crd in the working directory?)");
+    }
+    if (log != nullptr) {
+        std::fclose(log);
+    }
+    state.counters["match_frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_run"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TwentyComputerMatches)->ArgName("logged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
