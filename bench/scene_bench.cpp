@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -185,7 +187,24 @@ void BM_ComposeFrame(benchmark::State& state) {
     state.counters["logged_record_us"] = loggedRecord * 1e6;
 }
 
+// Writing the shown opening frame as a PNG file (in the system's temporary folder).
+void BM_FramePng(benchmark::State& state) {
+    static BenchScene s;
+    setUp(s, static_cast<int>(state.range(0)));
+    composeOne(s);
+    const std::string path = (std::filesystem::temp_directory_path() / "roboduel_bench_frame.png").string();
+    bool ok = true;
+    for (auto _ : state)
+        ok = writePagePng(screen.visiblePage, path) && ok;
+    if (!ok)
+        state.SkipWithError("the PNG could not be written");
+    std::error_code ignored;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path, ignored));
+    std::filesystem::remove(path, ignored);
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawFrame)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeFrame)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePng)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMillisecond);

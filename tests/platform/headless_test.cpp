@@ -319,6 +319,48 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgb, unsigned& width
     return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
+TEST_F(Headless, PngIsAFourBitPaletteOfTheSixteenColoursExactly)
+{
+    // Every colour at even and odd columns (the two halves of a packed byte).
+    openGraphics("");
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            screen.pages[1][y][x] = static_cast<uint8_t>((x + 3 * y) % 16);
+        }
+    }
+    const std::string path = tempPath("colours.png");
+    ASSERT_TRUE(writePagePng(1, path));
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[26] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    ASSERT_EQ(got, sizeof header);
+    EXPECT_EQ(header[24], 4) << "bit depth";
+    EXPECT_EQ(header[25], 3) << "colour type: palette";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    EXPECT_EQ(image.colormap_entries, 16u);
+    png_image_free(&image);
+
+    std::vector<uint8_t> rgb;
+    unsigned w = 0, h = 0;
+    ASSERT_TRUE(readPng(path, rgb, w, h));
+    ASSERT_EQ(rgb.size(), size_t{640} * 350 * 3);
+    int wrong = 0;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            const size_t i = (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+            const uint32_t c = (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+            wrong += c == vgaPalette[(x + 3 * y) % 16] ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    std::remove(path.c_str());
+}
+
 TEST_F(Headless, PagesAreWrittenAsPngInPaletteColours)
 {
     openGraphics("");
