@@ -1,7 +1,6 @@
 // Headless throughput: twenty computer-against-computer matches played to their end on
 // the twin, without pictures, as match frames (retraces) per second of real time; once
 // with no frame log and once with the frame log written to /dev/null (every frame hashed).
-// Run from the folder that holds Rob.crd.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +9,7 @@
 
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
-#include "platform/random.h"
 #include "platform/system.h"
-#include "render/scene.h"
 #include "shell/match.h"
 #include "shell/startup.h"
 
@@ -26,19 +23,16 @@ uint32_t playComputerMatch(int m, std::FILE* log)
     headlessReset();
     logShownFrames(log);
     game = GameRecords{};
-    game.startDirectory = "";
-    openGraphics("");
-    drawPage = 0;
-    robotGap = 0;
+    game.startDirectory = programDirectory();
+    openGraphics(game.startDirectory);
     for (int p = 1; p <= 2; ++p) {
         game.settings.players[p].robotName = p == 1 ? "One" : "Two";
         game.settings.players[p].byComputer = true;
         game.settings.players[p].computerSpeedSetting = 1;
     }
     game.settings.gameSpeedSetting = 1;
-    prepareMatch();
-    seedRandom(static_cast<uint32_t>(m + 1));
-    runMatch(game.robot1, game.robot2, game.floor, game.stars);
+    prepareMatch(static_cast<uint32_t>(m + 1));
+    runMatch();
     logShownFrames(nullptr);
     return retraceCount();
 }
@@ -55,7 +49,7 @@ void BM_TwentyComputerMatches(benchmark::State& state)
             }
         }
     } catch (const ProgramExit&) {
-        state.SkipWithError("the game ended early (is Rob.crd in the working directory?)");
+        state.SkipWithError("the game ended early (is Rob.crd beside the program?)");
     }
     if (log != nullptr) {
         std::fclose(log);
