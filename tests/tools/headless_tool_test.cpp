@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +307,8 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
 {
     Scratch scratch;
     fs::create_directory(scratch.path / "empty");
+    fs::create_directory(scratch.path / "pipe");
+    ASSERT_EQ(mkfifo((scratch.path / "pipe" / "Rob.crd").c_str(), 0600), 0);
     struct Case {
         std::string script;
         std::string arguments;
@@ -317,6 +320,9 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
         // No shape file beside the pretended program: Play stops with runtime error 2.
         {"@6s click 280 320\n@30s key esc\n", "--program '" + (scratch.path / "empty" / "roboduel").string() + "'", 2,
          "Runtime error 2 at "},
+        // A pipe as the shape file is an error at once, not a wait for a writer.
+        {"@6s click 280 320\n@30s key esc\n", "--program '" + (scratch.path / "pipe" / "roboduel").string() + "'", 5,
+         "(not a regular file)"},
         // Nothing ends the run: the virtual time limit does, with a Ctrl+Break.
         {"@6s mouse 5 5\n", "--limit 8", 255, "virtual time limit reached"},
         // The help screen waits for a key that never comes: the limit ends it at once.
