@@ -7,6 +7,7 @@
 #   until a key, and the status is 2;
 # - the shape file a pipe: Play shows the error at once; the close button ends with its
 #   status, SIGINT with 255;
+# - the shape file a huge file of nothing: SIGINT while it is read ends with 255 at once;
 # - no display at all: one line on standard error and status 1.
 # Usage: sdl_smoke.sh DIR   (DIR holds roboduel, Rob.crd and x11-close-window; the
 # script runs itself under xvfb-run when no X display is set)
@@ -145,11 +146,14 @@ expect_stderr() {
   [[ "$(cat "$WORK/stderr")" == "$1" ]] || failcase "standard error is not: $1"
 }
 
-# Program copies beside a missing shape file and beside a pipe named Rob.crd.
-mkdir -p "$WORK/bare" "$WORK/fifo"
+# Program copies beside a missing shape file, beside a pipe named Rob.crd and beside a
+# sparse Rob.crd of a terabyte of zero bytes (minutes to read through).
+mkdir -p "$WORK/bare" "$WORK/fifo" "$WORK/huge"
 cp "$PROGRAM" "$WORK/bare/roboduel"
 cp "$PROGRAM" "$WORK/fifo/roboduel"
+cp "$PROGRAM" "$WORK/huge/roboduel"
 mkfifo "$WORK/fifo/Rob.crd"
+truncate -s 1T "$WORK/huge/Rob.crd"
 
 CASE="plain run"
 start "$PROGRAM" both
@@ -207,6 +211,17 @@ expect_shown 1.5
 kill -INT "$PID"
 expect_end 255
 
+CASE="shape file huge, SIGINT while it is read"
+start "$WORK/huge/roboduel" both
+wait_loaded
+find_window
+sleep 1.5
+click_play
+sleep 1
+running || failcase "the program ended before the shape file was read through"
+kill -INT "$PID"
+expect_end 255
+
 CASE="no display"
 rm -f "$WORK/stderr"
 (cd "$WORK" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$PROGRAM" \
@@ -216,4 +231,4 @@ expect_end 1
 [[ "$(wc -l <"$WORK/stderr")" -eq 1 ]] && grep -q '^Robo Duel: cannot open the display' "$WORK/stderr" ||
   failcase "standard error is not our one line"
 
-echo "PASS: sdl smoke: plain run, closed outputs, errors shown in the window, a pipe as shape file, no display"
+echo "PASS: sdl smoke: plain run, closed outputs, errors shown in the window, a pipe or a huge file as shape file, no display"
