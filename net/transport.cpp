@@ -1,0 +1,276 @@
+// The ENet link.
+
+#include "net/transport.h"
+
+#include <cstdlib>
+#include <enet/enet.h>
+
+namespace {
+
+// Channel 0 carries the reliable packets, channel 1 the keys.
+constexpr enet_uint8 reliableChannel = 0;
+constexpr enet_uint8 inputsChannel = 1;
+constexpr size_t channelCount = 2;
+// A host keeps a second peer only to tell a further guest it is refused.
+constexpr size_t hostPeerCount = 2;
+// How long a clean disconnect waits for the other side's answer.
+constexpr uint32_t disconnectWaitMillis = 300;
+
+bool ensureEnet()
+{
+    static bool ready = false;
+    if (!ready) {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        ready = true;
+    }
+    return true;
+}
+
+void limitSilence(ENetPeer* peer)
+{
+    enet_peer_timeout(peer, 0, netSilenceLimitMillis, netSilenceLimitMillis);
+}
+
+bool isInputs(const uint8_t* data, size_t size)
+{
+    return size > 0 && data[0] == static_cast<uint8_t>(PacketKind::inputs);
+}
+
+// Turns one ENet event into the link's event; kind none when it was dropped or internal.
+NetEvent handleEvent(NetLink& link, ENetEvent& ev)
+{
+    NetEvent out{};
+    out.kind = NetEventKind::none;
+    switch (ev.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (link.role == NetRole::host && link.peer == nullptr) {
+            link.peer = ev.peer;
+            link.connected = true;
+            link.lastHeard = enet_time_get();
+            limitSilence(ev.peer);
+            out.kind = NetEventKind::connected;
+        } else if (link.role == NetRole::guest && ev.peer == link.peer) {
+            link.connected = true;
+            link.lastHeard = enet_time_get();
+            out.kind = NetEventKind::connected;
+        } else {
+            NetPacket refuse{};
+            refuse.kind = PacketKind::refuse;
+            refuse.refuse.reason = RefuseReason::busy;
+            uint8_t bytes[netMaxPacketBytes];
+            size_t n = encodePacket(refuse, bytes, sizeof bytes);
+            ENetPacket* p = enet_packet_create(bytes, n, ENET_PACKET_FLAG_RELIABLE);
+            if (p != nullptr && enet_peer_send(ev.peer, reliableChannel, p) != 0) enet_packet_destroy(p);
+            enet_peer_disconnect_later(ev.peer, 0);
+            ++link.counters.guestsRefused;
+        }
+        break;
+    case ENET_EVENT_TYPE_RECEIVE: {
+        const uint8_t* data = ev.packet->data;
+        size_t size = ev.packet->dataLength;
+        if (ev.peer != link.peer || !link.connected) {
+            ++link.counters.unexpected;
+        } else if (size > netMaxPacketBytes) {
+            ++link.counters.oversized;
+        } else if (decodePacket(data, size, out.packet) != DecodeResult::ok) {
+            ++link.counters.malformed;
+        } else if ((ev.channelID == inputsChannel) != isInputs(data, size)) {
+            ++link.counters.unexpected;
+        } else {
+            link.lastHeard = enet_time_get();
+            ++link.counters.packetsReceived;
+            out.kind = NetEventKind::packet;
+        }
+        enet_packet_destroy(ev.packet);
+        break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (ev.peer == link.peer) {
+            link.peer = nullptr;
+            link.connected = false;
+            out.kind = NetEventKind::lost;
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string parseJoinAddress(std::string_view text, JoinAddress& address)
+{
+    address.name.clear();
+    address.port = netDefaultPort;
+    std::string_view rest;
+    if (!text.empty() && text.front() == '[') {
+        size_t close = text.find(']');
+        if (close == std::string_view::npos) return "an address in [ ] lacks its ]";
+        address.name = std::string(text.substr(1, close - 1));
+        rest = text.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') return "text after the ] of an address";
+    } else {
+        size_t colon = text.find(':');
+        if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
+            // More than one colon: a bare IPv6 address, no port.
+            address.name = std::string(text);
+        } else {
+            address.name = std::string(text.substr(0, colon));
+            if (colon != std::string_view::npos) rest = text.substr(colon);
+        }
+    }
+    if (address.name.empty()) return "no host name";
+    if (address.name.size() > 253) return "host name longer than 253 characters";
+    if (!rest.empty()) {
+        std::string_view digits = rest.substr(1);
+        if (digits.empty() || digits.size() > 5) return "port must be 1 to 65535";
+        uint32_t port = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return "port must be 1 to 65535";
+            port = port * 10 + static_cast<uint32_t>(c - '0');
+        }
+        if (port < 1 || port > 65535) return "port must be 1 to 65535";
+        address.port = static_cast<uint16_t>(port);
+    }
+    return "";
+}
+
+std::string startNetHost(NetLink& link, const char* bindName, uint16_t port)
+{
+    link = NetLink{};
+    if (!ensureEnet()) return "network could not start";
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (bindName != nullptr && enet_address_set_host(&address, bindName) != 0)
+        return std::string("cannot listen on ") + bindName;
+    link.host = enet_host_create(&address, hostPeerCount, channelCount, 0, 0);
+    if (link.host == nullptr) return "cannot listen on port " + std::to_string(port) + " (in use?)";
+    link.role = NetRole::host;
+    return "";
+}
+
+std::string startNetJoin(NetLink& link, const JoinAddress& join)
+{
+    link = NetLink{};
+    if (join.name.find(':') != std::string::npos)
+        return "IPv6 address " + join.name + ": this build's network library speaks IPv4 only";
+    if (!ensureEnet()) return "network could not start";
+    ENetAddress address{};
+    if (enet_address_set_host(&address, join.name.c_str()) != 0) return "host " + join.name + " not found";
+    address.port = join.port;
+    link.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
+    if (link.host == nullptr) return "network could not start";
+    link.peer = enet_host_connect(link.host, &address, channelCount, 0);
+    if (link.peer == nullptr) {
+        enet_host_destroy(link.host);
+        link.host = nullptr;
+        return "cannot connect to " + join.name;
+    }
+    limitSilence(link.peer);
+    link.role = NetRole::guest;
+    return "";
+}
+
+NetEvent serviceNet(NetLink& link, uint32_t waitMillis)
+{
+    NetEvent none{};
+    none.kind = NetEventKind::none;
+    if (link.host == nullptr) return none;
+    enet_uint32 start = enet_time_get();
+    for (;;) {
+        // ENet pings an idle peer twice a second, so a peer that is there is never this quiet.
+        // (lastReceiveTime is when the peer last acknowledged something of ours, 0 before.)
+        enet_uint32 acked = link.connected ? link.peer->lastReceiveTime : 0;
+        if (acked != 0 && static_cast<int32_t>(acked - link.lastHeard) > 0) link.lastHeard = acked;
+        if (link.connected && enet_time_get() - link.lastHeard > netSilenceLimitMillis) {
+            enet_peer_reset(link.peer);
+            link.peer = nullptr;
+            link.connected = false;
+            NetEvent lost{};
+            lost.kind = NetEventKind::lost;
+            return lost;
+        }
+        enet_uint32 spent = enet_time_get() - start;
+        enet_uint32 wait = spent >= waitMillis ? 0 : waitMillis - spent;
+        ENetEvent ev;
+        int r = enet_host_service(link.host, &ev, wait);
+        if (r <= 0) return none;
+        NetEvent out = handleEvent(link, ev);
+        if (out.kind != NetEventKind::none) return out;
+        if (wait == 0) return none;
+    }
+}
+
+bool sendNet(NetLink& link, const NetPacket& packet)
+{
+    if (link.peer == nullptr || !link.connected) return false;
+    uint8_t bytes[netMaxPacketBytes];
+    size_t n = encodePacket(packet, bytes, sizeof bytes);
+    if (n == 0) return false;
+    bool keys = packet.kind == PacketKind::inputs;
+    ENetPacket* p = enet_packet_create(bytes, n, keys ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
+    if (p == nullptr) return false;
+    if (enet_peer_send(link.peer, keys ? inputsChannel : reliableChannel, p) != 0) {
+        enet_packet_destroy(p);
+        return false;
+    }
+    return true;
+}
+
+void flushNet(NetLink& link)
+{
+    if (link.host != nullptr) enet_host_flush(link.host);
+}
+
+void dropPeer(NetLink& link)
+{
+    if (link.peer == nullptr) return;
+    if (link.connected) {
+        enet_peer_disconnect(link.peer, 0);
+        enet_host_flush(link.host);
+    }
+    enet_peer_reset(link.peer);
+    link.peer = nullptr;
+    link.connected = false;
+}
+
+void closeNet(NetLink& link)
+{
+    if (link.host == nullptr) return;
+    if (link.peer != nullptr && link.connected) {
+        enet_peer_disconnect(link.peer, 0);
+        enet_uint32 start = enet_time_get();
+        ENetEvent ev;
+        while (enet_time_get() - start < disconnectWaitMillis) {
+            int r = enet_host_service(link.host, &ev, disconnectWaitMillis);
+            if (r <= 0) break;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT && ev.peer == link.peer) break;
+        }
+    }
+    enet_host_destroy(link.host);
+    link = NetLink{};
+}
+
+uint64_t netBytesSent(const NetLink& link)
+{
+    return link.host == nullptr ? 0 : link.host->totalSentData;
+}
+
+uint64_t netBytesReceived(const NetLink& link)
+{
+    return link.host == nullptr ? 0 : link.host->totalReceivedData;
+}
+
+uint32_t netRoundTripMillis(const NetLink& link)
+{
+    return link.peer == nullptr ? 0 : link.peer->roundTripTime;
+}
+
+uint16_t netLocalPort(const NetLink& link)
+{
+    return link.host == nullptr ? 0 : link.host->address.port;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The link between two machines over ENet: a host waiting for one guest, or a guest
+// joining a host. Packets are decoded here and only well-formed, expected ones come out;
+// the rest are dropped and counted. Handshake, settings and hashes travel on a reliable
+// channel, keys on an unsequenced one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/packet.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+// Milliseconds without a packet after which the other side counts as lost.
+constexpr uint32_t netSilenceLimitMillis = 5000;
+
+// Which side of the link this machine is.
+enum class NetRole : uint8_t {
+    none,  // no link
+    host,  // waits for a guest
+    guest, // joined a host
+};
+
+// What the link dropped and moved.
+struct NetCounters {
+    uint32_t packetsReceived;  // packets delivered to the game
+    uint32_t oversized;        // dropped: longer than netMaxPacketBytes
+    uint32_t malformed;        // dropped: refused by the decoder
+    uint32_t unexpected;       // dropped: on the wrong channel, or from a peer not playing
+    uint32_t guestsRefused;    // further guests turned away while one is connected
+};
+
+// One end of the link.
+struct NetLink {
+    NetRole role;          // host, guest or none
+    _ENetHost* host;       // the ENet host, or null
+    _ENetPeer* peer;       // the other side while connected (or connecting, as guest), or null
+    bool connected;        // the other side is there
+    uint32_t lastHeard;    // ENet time (ms) the other side was last heard from
+    NetCounters counters;  // drops and deliveries
+};
+
+// What one service of the link brought.
+enum class NetEventKind : uint8_t {
+    none,      // nothing within the wait
+    connected, // the other side is there (host: a guest arrived; guest: the host answered)
+    packet,    // a well-formed packet from the other side
+    lost,      // the other side left, went silent for netSilenceLimitMillis, or never answered
+};
+
+// One service's outcome.
+struct NetEvent {
+    NetEventKind kind; // what happened
+    NetPacket packet;  // when kind is packet
+};
+
+// A join address split into its name and port.
+struct JoinAddress {
+    std::string name; // host name or address, without brackets
+    uint16_t port;    // the port, netDefaultPort when none was given
+};
+
+// Reads "HOST", "HOST:PORT", "[ADDRESS]" or "[ADDRESS]:PORT"; returns "" or a one-line message.
+std::string parseJoinAddress(std::string_view text, JoinAddress& address);
+// Opens a host on a port (bindName: an address to listen on, nullptr for every one).
+// Returns "" or a one-line message.
+std::string startNetHost(NetLink& link, const char* bindName, uint16_t port);
+// Starts joining a host by name or IPv4 address; the connected or lost event follows from
+// serviceNet. Returns "" or a one-line message (name not found, an IPv6 address).
+std::string startNetJoin(NetLink& link, const JoinAddress& address);
+// Waits up to waitMillis (asleep) for one event and returns it; 0 does not wait.
+NetEvent serviceNet(NetLink& link, uint32_t waitMillis);
+// Sends a packet to the other side; false when not connected or the packet does not encode.
+bool sendNet(NetLink& link, const NetPacket& packet);
+// Hands queued packets to the socket at once.
+void flushNet(NetLink& link);
+// Disconnects the other side (host: back to waiting for a guest), telling it when connected.
+void dropPeer(NetLink& link);
+// Disconnects cleanly (waiting briefly for the other side's answer) and closes the host.
+void closeNet(NetLink& link);
+// Bytes this end has sent and received over the link, ENet headers included.
+uint64_t netBytesSent(const NetLink& link);
+// Bytes received, see netBytesSent.
+uint64_t netBytesReceived(const NetLink& link);
+// The port this end's socket is bound to (a host opened on port 0 gets one from the system).
+uint16_t netLocalPort(const NetLink& link);
+// Round-trip time to the other side in milliseconds, as ENet measures it; 0 when none.
+uint32_t netRoundTripMillis(const NetLink& link);

@@ -1,0 +1,193 @@
+// The ENet link on loopback: connecting, packets on their channels, refusals, drops and
+// the loss of the other side. Every wait is bounded.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <enet/enet.h>
+#include <functional>
+
+#include "net/transport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Services every link in turn until done says so or the time runs out; true when done.
+bool pumpUntil(std::initializer_list<NetLink*> links, const std::function<bool(NetLink&, const NetEvent&)>& done,
+               int millis = 2000)
+{
+    auto end = Clock::now() + std::chrono::milliseconds(millis);
+    while (Clock::now() < end) {
+        for (NetLink* l : links) {
+            NetEvent ev = serviceNet(*l, 5);
+            if (done(*l, ev)) return true;
+        }
+    }
+    return false;
+}
+
+NetPacket refusePacket()
+{
+    NetPacket p{};
+    p.kind = PacketKind::refuse;
+    p.refuse.reason = RefuseReason::mismatch;
+    return p;
+}
+
+struct Pair {
+    NetLink host{};
+    NetLink guest{};
+    Pair()
+    {
+        EXPECT_EQ(startNetHost(host, "127.0.0.1", 0), "");
+        JoinAddress a{"127.0.0.1", netLocalPort(host)};
+        EXPECT_EQ(startNetJoin(guest, a), "");
+        int connected = 0;
+        pumpUntil({&host, &guest}, [&](NetLink&, const NetEvent& ev) {
+            connected += ev.kind == NetEventKind::connected;
+            return connected == 2;
+        });
+        EXPECT_EQ(connected, 2);
+    }
+    ~Pair()
+    {
+        closeNet(guest);
+        closeNet(host);
+    }
+};
+
+TEST(Transport, PacketsArriveDecodedBothWays)
+{
+    Pair p;
+    ASSERT_TRUE(p.host.connected && p.guest.connected);
+    NetPacket keys{};
+    keys.kind = PacketKind::inputs;
+    keys.inputs.match = 1;
+    keys.inputs.firstFrame = 3;
+    keys.inputs.count = 2;
+    keys.inputs.inputs[1] = {1, 'e'};
+    ASSERT_TRUE(sendNet(p.host, keys));
+    ASSERT_TRUE(sendNet(p.guest, refusePacket()));
+    bool gotKeys = false, gotRefuse = false;
+    pumpUntil({&p.host, &p.guest}, [&](NetLink& l, const NetEvent& ev) {
+        if (ev.kind == NetEventKind::packet && &l == &p.guest && ev.packet.kind == PacketKind::inputs)
+            gotKeys = ev.packet.inputs.firstFrame == 3 && ev.packet.inputs.inputs[1].key == 'e';
+        if (ev.kind == NetEventKind::packet && &l == &p.host && ev.packet.kind == PacketKind::refuse)
+            gotRefuse = true;
+        return gotKeys && gotRefuse;
+    });
+    EXPECT_TRUE(gotKeys);
+    EXPECT_TRUE(gotRefuse);
+    EXPECT_GT(netBytesSent(p.host), 0u);
+    EXPECT_GT(netBytesReceived(p.guest), 0u);
+}
+
+TEST(Transport, BadBytesAndWrongChannelsAreDroppedAndCounted)
+{
+    Pair p;
+    auto sendRaw = [&](const std::vector<uint8_t>& bytes, enet_uint8 channel) {
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        ASSERT_EQ(enet_peer_send(p.guest.peer, channel, packet), 0);
+    };
+    sendRaw({0x99, 1, 2}, 0);                                    // unknown kind
+    sendRaw(std::vector<uint8_t>(netMaxPacketBytes + 1, 6), 0); // oversized
+    sendRaw({static_cast<uint8_t>(PacketKind::refuse), 1}, 1);  // a reliable kind on the keys channel
+    ASSERT_TRUE(sendNet(p.guest, refusePacket()));               // and one good packet after them
+    int delivered = 0;
+    pumpUntil({&p.host, &p.guest}, [&](NetLink& l, const NetEvent& ev) {
+        delivered += &l == &p.host && ev.kind == NetEventKind::packet;
+        return delivered == 1;
+    });
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(p.host.counters.malformed, 1u);
+    EXPECT_EQ(p.host.counters.oversized, 1u);
+    EXPECT_EQ(p.host.counters.unexpected, 1u);
+    EXPECT_TRUE(p.host.connected);
+}
+
+TEST(Transport, ASecondGuestIsRefusedAndTheFirstStays)
+{
+    Pair p;
+    NetLink second{};
+    ASSERT_EQ(startNetJoin(second, JoinAddress{"127.0.0.1", netLocalPort(p.host)}), "");
+    bool refused = false, lost = false;
+    pumpUntil({&p.host, &p.guest, &second}, [&](NetLink& l, const NetEvent& ev) {
+        if (&l == &second && ev.kind == NetEventKind::packet && ev.packet.kind == PacketKind::refuse)
+            refused = ev.packet.refuse.reason == RefuseReason::busy;
+        if (&l == &second && ev.kind == NetEventKind::lost) lost = true;
+        return refused && lost;
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(p.host.counters.guestsRefused, 1u);
+    EXPECT_TRUE(p.host.connected);
+    EXPECT_TRUE(sendNet(p.host, refusePacket()));
+    closeNet(second);
+}
+
+TEST(Transport, ACleanLeaveIsSeenAtOnceAndTheHostTakesANewGuest)
+{
+    Pair p;
+    closeNet(p.guest);
+    bool lost = pumpUntil({&p.host}, [](NetLink&, const NetEvent& ev) { return ev.kind == NetEventKind::lost; }, 1000);
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(p.host.connected);
+    ASSERT_EQ(startNetJoin(p.guest, JoinAddress{"127.0.0.1", netLocalPort(p.host)}), "");
+    int connected = 0;
+    pumpUntil({&p.host, &p.guest}, [&](NetLink&, const NetEvent& ev) {
+        connected += ev.kind == NetEventKind::connected;
+        return connected == 2;
+    });
+    EXPECT_EQ(connected, 2);
+}
+
+TEST(Transport, ASilentPeerIsLostAfterTheSilenceLimit)
+{
+    Pair p;
+    // The guest stops answering (as a killed program would); only the host is serviced.
+    auto start = Clock::now();
+    bool lost = pumpUntil({&p.host}, [](NetLink&, const NetEvent& ev) { return ev.kind == NetEventKind::lost; }, 8000);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_TRUE(lost);
+    EXPECT_GE(took, static_cast<long>(netSilenceLimitMillis) - 1000);
+    EXPECT_LE(took, static_cast<long>(netSilenceLimitMillis) + 1000);
+}
+
+TEST(Transport, JoinAddressesAreRead)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        uint16_t port;
+        bool good;
+    };
+    const Case cases[] = {
+        {"example.org", "example.org", netDefaultPort, true},
+        {"10.0.0.2:5000", "10.0.0.2", 5000, true},
+        {"[::1]:7", "::1", 7, true},
+        {"[fe80::1]", "fe80::1", netDefaultPort, true},
+        {"::1", "::1", netDefaultPort, true},
+        {"", "", 0, false},
+        {":5000", "", 0, false},
+        {"host:", "", 0, false},
+        {"host:0", "", 0, false},
+        {"host:65536", "", 0, false},
+        {"host:12a", "", 0, false},
+        {"[::1", "", 0, false},
+        {"[::1]x", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        JoinAddress a;
+        std::string error = parseJoinAddress(c.text, a);
+        EXPECT_EQ(error.empty(), c.good) << c.text << ": " << error;
+        if (c.good) {
+            EXPECT_EQ(a.name, c.name) << c.text;
+            EXPECT_EQ(a.port, c.port) << c.text;
+        }
+    }
+    NetLink l{};
+    EXPECT_NE(startNetJoin(l, JoinAddress{"::1", 7}), ""); // this library speaks IPv4 only
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// net_relay: a UDP relay on loopback for testing play across two machines. It stands
+// between a guest and a host, drops a share of the datagrams and holds each of the rest
+// for a random time, then reports what it did. Only loopback addresses are served.
+//
+//   net_relay --to PORT [--listen PORT] [--loss PERCENT] [--delay MIN-MAX] [--seconds N] [--seed N]
+//
+// The guest joins 127.0.0.1:LISTEN (0, the default, lets the system pick; the port is
+// printed as "relay listening on 127.0.0.1:PORT"); datagrams go on to 127.0.0.1:TO. The
+// relay ends after --seconds (default 60) or on SIGINT/SIGTERM, printing one summary line
+// per direction to standard output.
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+uint64_t nowMillis()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// What one direction saw.
+struct DirectionStats {
+    uint64_t forwarded = 0;
+    uint64_t dropped = 0;
+    uint64_t bytes = 0;
+    uint64_t delaySum = 0;
+};
+
+// A datagram being held.
+struct Held {
+    bool towardsHost;
+    std::vector<uint8_t> bytes;
+};
+
+struct Options {
+    int listenPort = 0;
+    int toPort = 0;
+    int lossPercent = 0;
+    int delayMin = 0;
+    int delayMax = 0;
+    int seconds = 60;
+    unsigned seed = 1;
+};
+
+bool readInt(const char* text, int low, int high, int& out)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int usage(const char* message)
+{
+    std::fprintf(stderr, "net_relay: %s\nusage: net_relay --to PORT [--listen PORT] [--loss PERCENT] "
+                         "[--delay MIN-MAX] [--seconds N] [--seed N]\n", message);
+    return 2;
+}
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (v == nullptr) return usage(("missing value after " + a).c_str());
+        bool ok = true;
+        if (a == "--to") ok = readInt(v, 1, 65535, o.toPort);
+        else if (a == "--listen") ok = readInt(v, 0, 65535, o.listenPort);
+        else if (a == "--loss") ok = readInt(v, 0, 100, o.lossPercent);
+        else if (a == "--seconds") ok = readInt(v, 1, 3600, o.seconds);
+        else if (a == "--seed") { int s = 0; ok = readInt(v, 0, 1 << 30, s); o.seed = static_cast<unsigned>(s); }
+        else if (a == "--delay") {
+            std::string d = v;
+            size_t dash = d.find('-');
+            std::string lo = d.substr(0, dash), hi = dash == std::string::npos ? lo : d.substr(dash + 1);
+            ok = readInt(lo.c_str(), 0, 10000, o.delayMin) && readInt(hi.c_str(), o.delayMin, 10000, o.delayMax);
+        } else return usage(("unknown option " + a).c_str());
+        if (!ok) return usage(("bad value for " + a).c_str());
+        ++i;
+    }
+    if (o.toPort == 0) return usage("--to PORT is needed");
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    // One socket faces the guest, one the host.
+    int guestSide = socket(AF_INET, SOCK_DGRAM, 0);
+    int hostSide = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in listenAt = loopback(o.listenPort);
+    sockaddr_in hostAt = loopback(o.toPort);
+    if (guestSide < 0 || hostSide < 0 || bind(guestSide, reinterpret_cast<sockaddr*>(&listenAt), sizeof listenAt) != 0 ||
+        connect(hostSide, reinterpret_cast<sockaddr*>(&hostAt), sizeof hostAt) != 0) {
+        std::fprintf(stderr, "net_relay: cannot open its sockets: %s\n", std::strerror(errno));
+        return 1;
+    }
+    socklen_t len = sizeof listenAt;
+    getsockname(guestSide, reinterpret_cast<sockaddr*>(&listenAt), &len);
+    std::printf("relay listening on 127.0.0.1:%d\n", ntohs(listenAt.sin_port));
+    std::fflush(stdout);
+
+    std::mt19937 rng(o.seed);
+    std::uniform_int_distribution<int> lossDraw(0, 99), delayDraw(o.delayMin, o.delayMax);
+    std::multimap<uint64_t, Held> held; // by due time
+    DirectionStats toHost, toGuest;
+    sockaddr_in guestAt{};
+    bool guestKnown = false;
+    uint64_t end = nowMillis() + static_cast<uint64_t>(o.seconds) * 1000u;
+    uint8_t buffer[65536];
+
+    while (stopRequested == 0 && nowMillis() < end) {
+        uint64_t now = nowMillis();
+        while (!held.empty() && held.begin()->first <= now) {
+            Held& h = held.begin()->second;
+            if (h.towardsHost) send(hostSide, h.bytes.data(), h.bytes.size(), 0);
+            else if (guestKnown)
+                sendto(guestSide, h.bytes.data(), h.bytes.size(), 0, reinterpret_cast<sockaddr*>(&guestAt), sizeof guestAt);
+            held.erase(held.begin());
+        }
+        int wait = 50;
+        if (!held.empty()) wait = static_cast<int>(held.begin()->first - now);
+        pollfd fds[2] = {{guestSide, POLLIN, 0}, {hostSide, POLLIN, 0}};
+        if (poll(fds, 2, wait) <= 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            if ((fds[k].revents & POLLIN) == 0) continue;
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            ssize_t n = recvfrom(fds[k].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (n < 0) continue;
+            bool towardsHost = k == 0;
+            if (towardsHost) {
+                if (ntohl(from.sin_addr.s_addr) >> 24 != 127) continue; // loopback only
+                guestAt = from;
+                guestKnown = true;
+            }
+            DirectionStats& s = towardsHost ? toHost : toGuest;
+            if (lossDraw(rng) < o.lossPercent) {
+                ++s.dropped;
+                continue;
+            }
+            int delay = delayDraw(rng);
+            ++s.forwarded;
+            s.bytes += static_cast<uint64_t>(n);
+            s.delaySum += static_cast<uint64_t>(delay);
+            held.emplace(nowMillis() + static_cast<uint64_t>(delay), Held{towardsHost, std::vector<uint8_t>(buffer, buffer + n)});
+        }
+    }
+
+    for (int k = 0; k < 2; ++k) {
+        const DirectionStats& s = k == 0 ? toHost : toGuest;
+        uint64_t total = s.forwarded + s.dropped;
+        std::printf("relay %s: %llu datagrams, %llu dropped (%.1f %%), %llu bytes forwarded, mean delay %.1f ms\n",
+                    k == 0 ? "guest->host" : "host->guest", static_cast<unsigned long long>(total),
+                    static_cast<unsigned long long>(s.dropped), total ? 100.0 * static_cast<double>(s.dropped) / static_cast<double>(total) : 0.0,
+                    static_cast<unsigned long long>(s.bytes),
+                    s.forwarded ? static_cast<double>(s.delaySum) / static_cast<double>(s.forwarded) : 0.0);
+    }
+    close(guestSide);
+    close(hostSide);
+    return 0;
+}
