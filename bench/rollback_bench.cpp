@@ -1,0 +1,49 @@
+// A rollback's cost: the state of a frame restored and the eight frames since played again
+// without drawing, on a computer match of the shipped figure as the game prepares it.
+
+#include <benchmark/benchmark.h>
+
+#include "match/step.h"
+#include "platform/headless/headless.h"
+#include "rollback/rollback.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr uint32_t rerunFrames = 8;
+
+RollbackSession session;
+
+void BM_RestoreAndRerunEightFrames(benchmark::State& bench) {
+    headlessReset();
+    game = GameRecords{};
+    game.startDirectory = programDirectory();
+    for (int p = 1; p <= 2; ++p) {
+        game.settings.players[p].robotName = p == 1 ? "Blue" : "Gold";
+        game.settings.players[p].byComputer = true;
+        game.settings.players[p].computerSpeedSetting = 1;
+    }
+    game.settings.gameSpeedSetting = 1;
+    prepareMatch(1);
+    MatchState start;
+    resetMatch(start, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
+    openMatch(start, nullptr);
+    // Forty frames into the match, eight of them ahead of the other side's keys.
+    startRollback(session, start, rollbackDefaultFrames, 0, 0);
+    for (uint32_t f = 0; f < 40; ++f) {
+        enterLocalKey(session, f, PollRead{});
+        if (f < 32) receiveRemoteKey(session, f, PollRead{});
+        stepPresent(session, nullptr);
+    }
+    for (auto _ : bench) {
+        // A key for the oldest unconfirmed frame said otherwise: back eight frames.
+        session.mispredicted = session.present - rerunFrames;
+        benchmark::DoNotOptimize(catchUp(session));
+        benchmark::ClobberMemory();
+    }
+    bench.counters["frames"] = static_cast<double>(rerunFrames);
+}
+
+} // namespace
+
+BENCHMARK(BM_RestoreAndRerunEightFrames)->Unit(benchmark::kMicrosecond);
