@@ -14,7 +14,7 @@ constexpr const char* programName = "roboduel";
 constexpr int minWindowSide = 100;
 constexpr int maxWindowSide = 16384;
 
-enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optControllerDb };
+enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb };
 
 // New options go here, and their effect in readGameOptions below.
 constexpr OptionSpec gameOptions[] = {
@@ -24,6 +24,9 @@ constexpr OptionSpec gameOptions[] = {
      "picture size: whole multiples only, or filling the window (default)"},
     {optControllerDb, "controller-db", 0, ArgumentKind::required, "FILE",
      "add the gamepad mappings in FILE (lines as in SDL_GAMECONTROLLERCONFIG)"},
+    {optRecord, "record", 0, ArgumentKind::required, "FILE", "write every match of the run to FILE as a replay"},
+    {optReplay, "replay", 0, ArgumentKind::required, "FILE", "show the matches recorded in FILE, then end (Escape ends at once)"},
+    {optForce, "force", 0, ArgumentKind::none, nullptr, "let --record replace an existing FILE"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -90,6 +93,15 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
             }
             break;
         }
+        case optRecord:
+            options.recordPath = given.value;
+            break;
+        case optReplay:
+            options.replayPath = given.value;
+            break;
+        case optForce:
+            options.force = true;
+            break;
         case optScale: {
             int choice = 0;
             error = readChoice(given, scaleWords, choice);
@@ -97,6 +109,12 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
             break;
         }
         }
+    }
+    if (error.empty() && !options.recordPath.empty() && !options.replayPath.empty()) {
+        error = "--record and --replay cannot be given together";
+    }
+    if (error.empty() && options.force && options.recordPath.empty()) {
+        error = "--force needs --record";
     }
     if (!error.empty()) {
         return reportUsageError(err, programName, error);

@@ -10,6 +10,9 @@
 struct GameOptions {
     DisplayOptions display; // how the window opens and scales
     std::string controllerMappings; // text of the --controller-db file, "" for none
+    std::string recordPath; // --record: every match of the run is written there ("" for none)
+    std::string replayPath; // --replay: the recorded matches are shown instead of the menu
+    bool force = false;     // --force: an existing record file is replaced
 };
 
 // Reads the game's command line into `options`. Prints --help and --version to `out`

@@ -23,8 +23,7 @@ PollRead pollKeyboard() {
     return poll;
 }
 
-void playMatch(MatchState& state, FramePages& pages) {
-    openMatch(state, &pages);
+void playMatch(MatchState& state, FramePages& pages, ReplayRecorder* recorder) {
     while (state.phase == MatchPhase::playing) {
         FrameInput input{};
         beginFrame(state);
@@ -36,6 +35,8 @@ void playMatch(MatchState& state, FramePages& pages) {
             applyPoll(state, input.polls[1], &pages);
         }
         finishFrame(state, &pages);
+        if (recorder) recordFrame(*recorder, input, state);
     }
     while (state.phase == MatchPhase::ending) stepEndAnimation(state, &pages);
+    if (recorder) recordMatchEnd(*recorder, state);
 }

@@ -63,8 +63,8 @@ void prepareMatch(uint32_t starSeed)
 {
     // Each step relies on the positions the earlier ones made.
     // Robot 2 is read from the very file robot 1 was read from, whatever its spelling.
-    const std::string shapeFile = loadRobot(game.robot1, game.startDirectory + "Rob.crd");
-    loadRobot(game.robot2, shapeFile);
+    game.shapeFile = loadRobot(game.robot1, game.startDirectory + "Rob.crd");
+    loadRobot(game.robot2, game.shapeFile);
     resetFaceColours(game.robot1);
     resetFaceColours(game.robot2);
     setStartPose(game.robot1);
@@ -79,14 +79,25 @@ void prepareMatch(uint32_t starSeed)
     applySettings(game.settings, game.gameSpeed, game.robot1, game.robot2);
 }
 
-void runMatch()
+void runMatch(ReplayRecorder* recorder)
 {
     resetMatch(game.match, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random,
                game.gameSpeed);
-    playMatch(game.match, game.pages);
+    openMatch(game.match, &game.pages);
+    if (recorder) {
+        uint64_t shapeHash = 0;
+        hashFileBytes(game.shapeFile, shapeHash);
+        recordMatchStart(*recorder, game.settings, game.starSeed, shapeHash, game.match);
+    }
+    playMatch(game.match, game.pages, recorder);
 }
 
 int runProgram()
+{
+    return runProgram(nullptr);
+}
+
+int runProgram(ReplayRecorder* recorder)
 {
     bool graphicsOpen = false;
     try {
@@ -108,7 +119,7 @@ int runProgram()
         while (runMenu(game.settings)) {
             prepareMatch(clockSeed());
             setPadPlayers(!game.robot1.computerPlayed, !game.robot2.computerPlayed);
-            runMatch();
+            runMatch(recorder);
         }
         closeGraphics();
         return 0;

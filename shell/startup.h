@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "render/camera.h"
 #include "render/scene.h"
+#include "replay/replay.h"
 #include "robot/robot.h"
 
 // The program-wide records a match starts from.
@@ -26,6 +27,7 @@ struct GameRecords {
     MatchSettings settings;     // what the menu last returned
     FramePages pages;           // the drawing pages
     MatchState match;           // the running match; after it, how the latest match ended
+    std::string shapeFile;      // the shape file the robots were last read from
 };
 
 // The program's records, alive for the whole run.
@@ -34,6 +36,8 @@ extern GameRecords game;
 // Runs the whole program: start-up, the main loop, and the end. Returns the exit status
 // (0 after quitting from the menu, the error number after a runtime error, 255 after Ctrl+Break).
 int runProgram();
+// Runs the whole program as runProgram does, recording every match to recorder (when not nullptr).
+int runProgram(ReplayRecorder* recorder);
 // Returns the directory of the running program, ending in "/".
 std::string programDirectory();
 // Returns the directory part of a program path: up to and including its last "/" after
@@ -45,4 +49,19 @@ void prepareMatch(uint32_t starSeed);
 // Copies the menu's settings into the game speed and the two robots.
 void applySettings(const MatchSettings& settings, int16_t& gameSpeed, Robot& robot1, Robot& robot2);
 // Plays one match on copies of the prepared records into game.match; they stay unchanged.
-void runMatch();
+// With a recorder, the match is written to it as it goes.
+void runMatch(ReplayRecorder* recorder = nullptr);
+
+// What playing a replay found.
+struct ReplaySummary {
+    uint32_t matches;       // matches played
+    uint64_t frames;        // frames of play stepped from the file
+    uint32_t hashesMatched; // stored state hashes found equal
+    bool cut;               // the file ends inside a match
+};
+// Plays the matches of a replay as recorded: drawn (in the window or on the twin, at their
+// normal speed; Escape ends at once) when draw is set, else only stepped and checked. Every
+// stored state hash is compared; the first difference ends it with "replay differs from the
+// recording at frame F" on standard error. Returns 0, replayDiffersStatus, replayBadFileStatus
+// (recorded with another shape file), or a runtime error's or Ctrl+Break's status.
+int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySummary& summary);

@@ -19,6 +19,7 @@
 #include "cli/command_line.h"
 #include "gif/gif.h"
 #include "platform/headless/headless.h"
+#include "replay/replay.h"
 #include "shell/startup.h"
 
 namespace {
@@ -58,6 +59,9 @@ struct Options {
     uint32_t gifFrom = 1;    // first match frame (retrace) in the GIF
     uint32_t gifTo = UINT32_MAX; // last one
     bool force = false;      // an existing output file is replaced
+    std::string recordPath;  // "": no recording; else the matches played are written there
+    std::string replayPath;  // "": play the script; else play the recorded matches
+    bool verify = false;     // with a replay: check its stored hashes only, no pictures
 };
 
 // A click's release follows its press by this much virtual time: shorter than a
@@ -66,7 +70,7 @@ constexpr uint64_t clickMicros = 50000;
 
 constexpr const char* programName = "roboduel-headless";
 
-enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce };
+enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify };
 
 constexpr OptionSpec toolOptions[] = {
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
@@ -80,6 +84,11 @@ constexpr OptionSpec toolOptions[] = {
     {optFrom, "from", 0, ArgumentKind::required, "F", "first match frame in the GIF, counted as 'frame N' lines count (default 1)"},
     {optTo, "to", 0, ArgumentKind::required, "F", "last match frame in the GIF (default: the last)"},
     {optForce, "force", 0, ArgumentKind::none, nullptr, "replace an existing output file"},
+    {optRecord, "record", 0, ArgumentKind::required, "FILE", "write the matches the script plays to FILE as a replay"},
+    {optReplay, "replay", 0, ArgumentKind::required, "FILE",
+     "play the matches recorded in FILE (SCRIPT optional: its 'frame N png' lines)"},
+    {optVerify, "verify", 0, ArgumentKind::none, nullptr,
+     "with --replay: check every stored state hash, draw nothing, report the frames checked"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -89,6 +98,8 @@ void printUsage(std::FILE* to)
     std::fputs(
         "usage: roboduel-headless SCRIPT [--out DIR] [--log FILE] [--program PATH] [--limit SECONDS]\n"
         "                         [--gif OUT.gif [--gif-size WxH] [--from F] [--to F] [--force]]\n"
+        "                         [--record FILE [--force]]\n"
+        "       roboduel-headless --replay FILE [SCRIPT] [--verify] [--log FILE] [--program PATH]\n"
         "Plays the game on a virtual machine, fed from SCRIPT (one event a line).\n"
         "\n"
         "Options:\n",
@@ -107,7 +118,9 @@ void printUsage(std::FILE* to)
         "other screens (menu, help) is left out.\n"
         "Exit status: the game's own; 2 for bad options or a malformed script;\n"
         "4 when the game ended with 0 but the frame log or a requested PNG was not written;\n"
-        "5 when the game ended with 0 but the GIF could not be written.\n"
+        "5 when the game ended with 0 but the GIF could not be written;\n"
+        "with --replay: 3 when the replay differs from the recording, 6 for a replay file\n"
+        "that cannot be used (or a --record file that exists or cannot be made).\n"
         "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
 }
@@ -450,6 +463,15 @@ int parseOptions(int argc, char** argv, Options& options)
         case optForce:
             options.force = true;
             break;
+        case optRecord:
+            options.recordPath = given.value;
+            break;
+        case optReplay:
+            options.replayPath = given.value;
+            break;
+        case optVerify:
+            options.verify = true;
+            break;
         case optLimit: {
             uint64_t micros = 0;
             if (!parseDecimalMicros(given.value, 1000000, micros) || micros == 0) {
@@ -471,7 +493,13 @@ int parseOptions(int argc, char** argv, Options& options)
     if (error.empty() && options.gifFrom > options.gifTo) {
         error = "--from " + std::to_string(options.gifFrom) + " comes after --to " + std::to_string(options.gifTo);
     }
-    if (error.empty() && line.positionals.empty()) {
+    if (error.empty() && options.verify && options.replayPath.empty()) {
+        error = "--verify needs --replay";
+    }
+    if (error.empty() && !options.replayPath.empty() && (!options.recordPath.empty() || !options.gifPath.empty())) {
+        error = "--replay cannot be given with --record or --gif";
+    }
+    if (error.empty() && line.positionals.empty() && options.replayPath.empty()) {
         error = "missing the SCRIPT argument";
     } else if (error.empty() && line.positionals.size() > 1) {
         error = "only one script, got '" + line.positionals[1] + "' too";
@@ -479,7 +507,9 @@ int parseOptions(int argc, char** argv, Options& options)
     if (!error.empty()) {
         return reportUsageError(stderr, programName, error);
     }
-    options.script = line.positionals.front();
+    if (!line.positionals.empty()) {
+        options.script = line.positionals.front();
+    }
     return -1;
 }
 
@@ -581,7 +611,8 @@ bool endGif()
 
 int playOnce(const Options& options, const std::vector<Event>& events, std::FILE* log,
              const std::vector<std::pair<uint32_t, std::string>>& captures,
-             const std::vector<std::pair<uint32_t, std::string>>& retraceCaptures, bool withGif = false)
+             const std::vector<std::pair<uint32_t, std::string>>& retraceCaptures, bool withGif = false,
+             ReplayRecorder* recorder = nullptr)
 {
     headlessReset();
     if (withGif && !startGif(options)) {
@@ -598,7 +629,7 @@ int playOnce(const Options& options, const std::vector<Event>& events, std::FILE
         capturePngAtRetrace(retrace, path);
     }
     logShownFrames(log);
-    int status = runProgram();
+    int status = runProgram(recorder);
     logShownFrames(nullptr);
     return status;
 }
@@ -655,6 +686,90 @@ std::vector<LoggedFrame> readFrameLog(std::FILE* log)
     return frames;
 }
 
+// Plays a replay: with --verify only stepped and checked, else drawn with its frame log
+// (and the script's pictures by frame number).
+int playReplay(const Options& options)
+{
+    Replay replay;
+    const std::string error = readReplayFile(options.replayPath, replay);
+    if (!error.empty()) {
+        std::fprintf(stderr, "roboduel-headless: %s\n", error.c_str());
+        return replayBadFileStatus;
+    }
+    std::vector<Event> events;
+    if (!options.script.empty() && !readScript(options.script, events)) {
+        return statusUsage;
+    }
+    std::vector<std::pair<uint32_t, std::string>> retraceCaptures;
+    for (const Event& e : events) {
+        if (e.action != Action::png || !e.anchor.atFrame) {
+            std::fprintf(stderr, "%s:%d: a replay's script holds only 'frame N png PATH' lines\n",
+                         options.script.c_str(), e.line);
+            return statusUsage;
+        }
+        retraceCaptures.emplace_back(e.anchor.frame, picturePath(options, e.path));
+    }
+    if (!options.outDir.empty() && !makeFolders(options.outDir)) {
+        std::fprintf(stderr, "roboduel-headless: cannot make folder %s\n", options.outDir.c_str());
+        return statusUsage;
+    }
+    headlessReset();
+    if (!options.programPath.empty()) {
+        setProgramPath(options.programPath);
+    }
+    ReplaySummary summary{};
+    if (options.verify) {
+        const int status = runReplay(replay, options.replayPath, false, summary);
+        std::printf("%s: %u matches, %llu frames checked, %u stored hashes matched%s\n", options.replayPath.c_str(),
+                    summary.matches, static_cast<unsigned long long>(summary.frames), summary.hashesMatched,
+                    status == 0 ? "" : ", then a difference");
+        return status;
+    }
+    std::FILE* log = nullptr;
+    if (!options.logPath.empty() && options.logPath != "-") {
+        log = std::fopen(options.logPath.c_str(), "w");
+    } else {
+        log = fdopen(dup(STDOUT_FILENO), "w");
+    }
+    if (!log) {
+        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
+                     options.logPath.empty() ? "-" : options.logPath.c_str());
+        return statusUsage;
+    }
+    for (const auto& [retrace, path] : retraceCaptures) {
+        capturePngAtRetrace(retrace, path);
+    }
+    // Standard output carries the frame log alone.
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    logShownFrames(log);
+    const int status = runReplay(replay, options.replayPath, true, summary);
+    logShownFrames(nullptr);
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    bool logFailed = std::ferror(log) != 0;
+    if (std::fclose(log) != 0) {
+        logFailed = true;
+    }
+    if (logFailed) {
+        std::fprintf(stderr, "roboduel-headless: cannot write the frame log\n");
+    }
+    bool missing = false;
+    for (const Event& e : events) {
+        if (!pictureWritten(picturePath(options, e.path))) {
+            std::fprintf(stderr, "%s:%d: picture %s was not written\n", options.script.c_str(), e.line,
+                         picturePath(options, e.path).c_str());
+            missing = true;
+        }
+    }
+    if (status == 0 && (missing || logFailed)) {
+        return statusMissingPicture;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -664,9 +779,21 @@ int main(int argc, char** argv)
     if (early >= 0) {
         return early;
     }
+    if (!options.replayPath.empty()) {
+        return playReplay(options);
+    }
     std::vector<Event> events;
     if (!readScript(options.script, events)) {
         return statusUsage;
+    }
+    // The recording's file is made before anything runs; only the last run writes to it.
+    ReplayRecorder recorder;
+    if (!options.recordPath.empty()) {
+        const std::string error = openReplayRecorder(recorder, options.recordPath, options.force);
+        if (!error.empty()) {
+            std::fprintf(stderr, "roboduel-headless: %s\n", error.c_str());
+            return replayBadFileStatus;
+        }
     }
     if (!options.gifPath.empty() && !options.force && fileExists(options.gifPath)) {
         std::fprintf(stderr, "roboduel-headless: %s already exists (--force replaces it)\n", options.gifPath.c_str());
@@ -747,7 +874,12 @@ int main(int argc, char** argv)
         return statusUsage;
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty());
+    const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty(),
+                                options.recordPath.empty() ? nullptr : &recorder);
+    const std::string recordError = closeReplayRecorder(recorder);
+    if (!recordError.empty()) {
+        std::fprintf(stderr, "roboduel-headless: %s\n", recordError.c_str());
+    }
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);

@@ -1,11 +1,12 @@
-// Entry of the windowed game: read the command line, open the window, run the program,
-// close the window.
+// Entry of the windowed game: read the command line, open the window, run the program
+// (or show a replay), close the window.
 
 #include <cstdio>
 
 #include "platform/display.h"
 #include "platform/gamepad.h"
 #include "platform/system.h"
+#include "replay/replay.h"
 #include "shell/game_options.h"
 #include "shell/startup.h"
 
@@ -16,15 +17,43 @@ int main(int argc, char** argv)
     if (early >= 0) {
         return early;
     }
+    // A replay is read, and a recording's file made, before any window opens.
+    Replay replay;
+    ReplayRecorder recorder;
+    if (!options.replayPath.empty()) {
+        const std::string error = readReplayFile(options.replayPath, replay);
+        if (!error.empty()) {
+            std::fprintf(stderr, "roboduel: %s\n", error.c_str());
+            return replayBadFileStatus;
+        }
+    }
+    if (!options.recordPath.empty()) {
+        const std::string error = openReplayRecorder(recorder, options.recordPath, options.force);
+        if (!error.empty()) {
+            std::fprintf(stderr, "roboduel: %s\n", error.c_str());
+            return replayBadFileStatus;
+        }
+    }
     setDisplayOptions(options.display);
     setControllerMappings(options.controllerMappings);
     try {
         startPlatform();
     } catch (const ProgramExit& exit) {
         // No display to open: startPlatform has said why.
+        closeReplayRecorder(recorder);
         return exit.status;
     }
-    const int status = showRuntimeError(runProgram());
+    int status = 0;
+    if (!options.replayPath.empty()) {
+        ReplaySummary summary{};
+        status = showRuntimeError(runReplay(replay, options.replayPath, true, summary));
+    } else {
+        status = showRuntimeError(runProgram(options.recordPath.empty() ? nullptr : &recorder));
+    }
     stopPlatform();
+    const std::string error = closeReplayRecorder(recorder);
+    if (!error.empty()) {
+        std::fprintf(stderr, "roboduel: %s\n", error.c_str());
+    }
     return status;
 }
