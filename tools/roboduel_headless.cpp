@@ -720,9 +720,9 @@ int playReplay(const Options& options)
     ReplaySummary summary{};
     if (options.verify) {
         const int status = runReplay(replay, options.replayPath, false, summary);
-        std::printf("%s: %u matches, %llu frames checked, %u stored hashes matched%s\n", options.replayPath.c_str(),
-                    summary.matches, static_cast<unsigned long long>(summary.frames), summary.hashesMatched,
-                    status == 0 ? "" : ", then a difference");
+        std::printf("%s: %u match%s, %llu frames checked, %u stored hashes matched%s\n", options.replayPath.c_str(),
+                    summary.matches, summary.matches == 1 ? "" : "es", static_cast<unsigned long long>(summary.frames),
+                    summary.hashesMatched, status == 0 ? "" : ", then a difference");
         return status;
     }
     std::FILE* log = nullptr;

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Replays of the real window, on a virtual X display: a short match played with keys sent
+# by xdotool and recorded with --record is checked on the headless twin (--verify: every
+# stored state hash must match, so the window and the twin run the same game); the same
+# file shown with --replay ends at once on Escape with status 0; an existing FILE is not
+# replaced without --force.
+# Usage: replay_smoke.sh DIR   (DIR holds roboduel, roboduel-headless and Rob.crd; runs
+# itself under xvfb-run when no X display is set)
+set -u
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 DIR" >&2
+  exit 2
+fi
+DIR="$1"
+
+fail() {
+  echo "FAIL: replay smoke: $*"
+  exit 1
+}
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  command -v xvfb-run >/dev/null || fail "xvfb-run not found"
+  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$DIR"
+  status=$?
+  [[ $status -eq 124 ]] && fail "timed out under xvfb-run"
+  exit $status
+fi
+
+command -v xdotool >/dev/null || fail "xdotool not found"
+DIR="$(cd "$DIR" 2>/dev/null && pwd -P)" || fail "no directory $1"
+for program in roboduel roboduel-headless; do
+  [[ -x "$DIR/$program" ]] || fail "$DIR/$program is not an executable program"
+done
+
+WORK="$(mktemp -d)"
+PID=""
+cleanup() {
+  if [[ -n "$PID" ]] && kill -0 "$PID" 2>/dev/null; then
+    kill -KILL "$PID" 2>/dev/null
+    wait "$PID" 2>/dev/null
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+running() { kill -0 "$PID" 2>/dev/null; }
+
+# Starts the game with arguments, its outputs in the work folder.
+start() {
+  rm -f "$WORK/stdout" "$WORK/stderr"
+  (cd "$WORK" && exec "$DIR/roboduel" "$@" >"$WORK/stdout" 2>"$WORK/stderr" </dev/null) &
+  PID=$!
+}
+
+failcase() {
+  echo "--- standard error:"; cat "$WORK/stderr" 2>/dev/null
+  fail "$CASE: $*"
+}
+
+find_window() {
+  local i
+  WINDOW=""
+  for ((i = 0; i < 100; i++)); do
+    WINDOW="$(xdotool search --name '^Robo Duel$' 2>/dev/null | head -n 1)"
+    [[ -n "$WINDOW" ]] && return
+    sleep 0.1
+  done
+  failcase "no window titled \"Robo Duel\""
+}
+
+press() {
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+  xdotool key "$@" 2>/dev/null
+}
+
+# Clicks the menu's Play button, placed as the window scales the 640 x 350 screen.
+click_play() {
+  local WIDTH HEIGHT vw vh x y
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
+  if ((WIDTH * 3 <= HEIGHT * 4)); then
+    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
+  else
+    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
+  fi
+  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
+  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
+  xdotool mousemove --window "$WINDOW" "$x" "$y" click 1 2>/dev/null
+}
+
+# Waits up to SECONDS for the end and expects the exit status.
+expect_end() {
+  local status="$1" seconds="$2" i got
+  for ((i = 0; i < seconds * 10; i++)); do
+    running || break
+    sleep 0.1
+  done
+  running && failcase "the program did not end within $seconds s"
+  wait "$PID"
+  got=$?
+  PID=""
+  [[ $got -eq $status ]] || failcase "exit status $got, expected $status"
+}
+
+REPLAY="$WORK/fight.rep"
+
+CASE="recording a match in the window"
+start --record "$REPLAY"
+find_window
+sleep 6.5 # the loading line, then the menu
+click_play
+sleep 1
+press c 1 e 7 plus x asterisk d 4
+sleep 0.5
+press h
+sleep 0.5
+press space
+sleep 0.3
+press space
+sleep 0.5
+press minus r 9 c
+sleep 0.7
+press Escape # ends the match; the closing animation follows
+sleep 3
+press Escape # quits from the menu
+expect_end 0 10
+grep -q '^match$' "$REPLAY" || failcase "no match recorded"
+grep -q '^f 68+20+20' "$REPLAY" || grep -q ' 68+20+20$' "$REPLAY" || failcase "the help key was not recorded"
+grep -q '^end ' "$REPLAY" || failcase "the match's end was not recorded"
+
+CASE="the recording checked on the twin"
+"$DIR/roboduel-headless" --replay "$REPLAY" --verify >"$WORK/verify" 2>&1 ||
+  { cat "$WORK/verify"; fail "$CASE: a stored state hash differs"; }
+grep -q ': 1 match, [0-9]* frames checked' "$WORK/verify" || { cat "$WORK/verify"; fail "$CASE: no report"; }
+
+CASE="an existing FILE is kept"
+cp "$REPLAY" "$WORK/kept"
+start --record "$REPLAY"
+expect_end 6 5
+cmp -s "$REPLAY" "$WORK/kept" || failcase "the file was changed"
+grep -q 'already exists' "$WORK/stderr" || failcase "no message"
+
+CASE="the recording shown in the window, Escape ends it"
+start --replay "$REPLAY"
+find_window
+sleep 1
+press Escape
+expect_end 0 3
+
+echo "PASS: replay smoke: $(cat "$WORK/verify")"
