@@ -15,11 +15,12 @@
 
 namespace {
 
-// Records a computer-against-computer match, stepped undrawn, into a replay file at path.
+// Records a computer-against-computer match, stepped undrawn, into a replay file at path;
+// the shape file is the one beside the program.
 void recordComputerMatch(const std::string& path) {
     headlessReset();
     game = GameRecords{};
-    game.startDirectory = "";
+    game.startDirectory = programDirectory();
     for (int p = 1; p <= 2; ++p) {
         game.settings.players[p].robotName = p == 1 ? "Blue" : "Gold";
         game.settings.players[p].byComputer = true;

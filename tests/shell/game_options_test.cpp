@@ -83,6 +83,9 @@ TEST(GameOptions, BadCommandLinesGiveOneLineTheHintAndStatus2)
         {{"--scale="}, "--scale needs 'integer' or 'smooth', got ''"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--", "--help"}, "unexpected argument '--help'"},
+        {{"--record", "a.rep", "--replay", "b.rep"}, "--record and --replay cannot be given together"},
+        {{"--force"}, "--force needs --record"},
+        {{"--replay"}, "option '--replay' needs a value (FILE)"},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.args);
@@ -90,6 +93,20 @@ TEST(GameOptions, BadCommandLinesGiveOneLineTheHintAndStatus2)
         EXPECT_EQ(o.err, std::string("roboduel: ") + c.message + "\nTry 'roboduel --help' for more information.\n");
         EXPECT_EQ(o.out, "");
     }
+}
+
+TEST(GameOptions, RecordAndReplayNameTheirFiles)
+{
+    const Outcome record = run({"--record", "fight.rep", "--force"});
+    ASSERT_EQ(record.status, -1) << record.err;
+    EXPECT_EQ(record.options.recordPath, "fight.rep");
+    EXPECT_TRUE(record.options.force);
+    EXPECT_EQ(record.options.replayPath, "");
+    const Outcome replay = run({"--replay=fight.rep"});
+    ASSERT_EQ(replay.status, -1) << replay.err;
+    EXPECT_EQ(replay.options.replayPath, "fight.rep");
+    EXPECT_EQ(replay.options.recordPath, "");
+    EXPECT_FALSE(replay.options.force);
 }
 
 TEST(GameOptions, HelpAndVersionPrintAndEndWith0)
@@ -100,7 +117,8 @@ TEST(GameOptions, HelpAndVersionPrintAndEndWith0)
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out.rfind("usage: roboduel [OPTION]...\n", 0), 0u) << o.out;
         for (const char* part : {"--fullscreen", "--window WIDTHxHEIGHT", "--scale integer|smooth", "--version",
-                                 "e r t / 7 8 9", "--controller-db FILE", "gamepad", "roboduel(6)"}) {
+                                 "e r t / 7 8 9", "--controller-db FILE", "gamepad", "roboduel(6)",
+                                 "--record FILE", "--replay FILE", "--force"}) {
             EXPECT_NE(o.out.find(part), std::string::npos) << part;
         }
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -343,4 +344,50 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
         EXPECT_EQ(run.status, c.status) << c.script << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.script << run.err;
     }
+}
+
+// The tool's replay options: a script's match recorded, its log played again from the
+// file, checked with --verify, and an existing file or a changed key refused.
+TEST(HeadlessTool, RecordsReplaysAndVerifies)
+{
+    Scratch scratch;
+    const fs::path script = sourceScripts() / "short_match.script";
+    const fs::path replay = scratch.path / "short.rep";
+    const ToolRun recorded = runTool(scratch, quoted(script) + " --record " + quoted(replay));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+
+    const ToolRun again = runTool(scratch, quoted(script) + " --record " + quoted(replay));
+    EXPECT_EQ(again.status, 6);
+    EXPECT_NE(again.err.find("already exists (--force replaces it)"), std::string::npos) << again.err;
+
+    // The replay's frame log is the match's part of the recorded run's, frame for frame.
+    const ToolRun played = runTool(scratch, "--replay " + quoted(replay) + " --out " + quoted(scratch.path) + " " +
+                                                quoted(scratch.write("pictures.script", "frame 10 png tenth.png\n")));
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_TRUE(isPng(scratch.path / "tenth.png"));
+    std::vector<std::pair<int, unsigned long long>> whole, part;
+    for (const LogLine& l : parseLog(recorded.out)) whole.emplace_back(l.page, l.hash);
+    for (const LogLine& l : parseLog(played.out)) part.emplace_back(l.page, l.hash);
+    ASSERT_GT(part.size(), 100u);
+    EXPECT_NE(std::search(whole.begin(), whole.end(), part.begin(), part.end()), whole.end());
+
+    const ToolRun verified = runTool(scratch, "--replay " + quoted(replay) + " --verify");
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_NE(verified.out.find("short.rep: 1 match, 39 frames checked, 3 stored hashes matched"), std::string::npos)
+        << verified.out;
+
+    // Robot 1's punch taken out: the match goes otherwise.
+    std::string text = readFile(replay);
+    const std::size_t punch = text.find("f - 65\n");
+    ASSERT_NE(punch, std::string::npos) << text;
+    text.replace(punch, 6, "f - -");
+    const fs::path changed = scratch.write("changed.rep", text);
+    const ToolRun differs = runTool(scratch, "--replay " + quoted(changed) + " --verify");
+    EXPECT_EQ(differs.status, 3);
+    EXPECT_NE(differs.err.find("changed.rep: replay differs from the recording at frame 35"), std::string::npos)
+        << differs.err;
+
+    const ToolRun bad = runTool(scratch, "--replay " + quoted(script) + " --verify");
+    EXPECT_EQ(bad.status, 6);
+    EXPECT_NE(bad.err.find("line 1: not a replay file (unknown format)"), std::string::npos) << bad.err;
 }
