@@ -3,7 +3,7 @@
 # by xdotool and recorded with --record is checked on the headless twin (--verify: every
 # stored state hash must match, so the window and the twin run the same game); the same
 # file shown with --replay ends at once on Escape with status 0; an existing FILE is not
-# replaced without --force.
+# replaced without --force; a recording cut short by SIGINT replays its complete frames.
 # Usage: replay_smoke.sh DIR   (DIR holds roboduel, roboduel-headless and Rob.crd; runs
 # itself under xvfb-run when no X display is set)
 set -u
@@ -139,6 +139,22 @@ start --record "$REPLAY"
 expect_end 6 5
 cmp -s "$REPLAY" "$WORK/kept" || failcase "the file was changed"
 grep -q 'already exists' "$WORK/stderr" || failcase "no message"
+
+CASE="a recording cut short by SIGINT"
+CUT="$WORK/cut.rep"
+start --record "$CUT"
+find_window
+sleep 6.5
+click_play
+sleep 1
+press c 9 x
+sleep 1
+kill -INT "$PID"
+expect_end 255 5
+"$DIR/roboduel-headless" --replay "$CUT" --verify >"$WORK/cut" 2>&1 ||
+  { cat "$WORK/cut"; fail "$CASE: its complete frames do not replay"; }
+grep -q 'the recording is cut short after frame [1-9][0-9]* of match 1' "$WORK/cut" ||
+  { cat "$WORK/cut"; fail "$CASE: the cut is not reported"; }
 
 CASE="the recording shown in the window, Escape ends it"
 start --replay "$REPLAY"
