@@ -373,20 +373,31 @@ TEST_F(MatchTest, TwoMatchesInARowStartFromTheSameScene) {
 TEST_F(MatchTest, FrameLoopAllocatesNothing) {
     // Two matches with the same keys that differ only in length: any allocation made per
     // frame would make their counts differ.
-    auto allocationsOfMatch = [](uint32_t escapeRetrace) {
-        prepareHeadlessMatch(false, false, 50, 1);
-        scheduleKeysAtRetrace(1, "ce");
-        scheduleKeysAtRetrace(3, "+*");
-        scheduleKeysAtRetrace(16, "z1");
-        scheduleKeysAtRetrace(escapeRetrace, "\x1b");
-        long before = allocationCount.load();
-        runMatch();
-        return allocationCount.load() - before;
-    };
-    long shortMatch = allocationsOfMatch(40);
-    long longMatch = allocationsOfMatch(140);
-    EXPECT_EQ(shortMatch, longMatch);
-    EXPECT_EQ(retraceCount(), 240u);
+    // The same holds while the match is recorded, a line a frame.
+    const std::string path = (std::filesystem::temp_directory_path() / "match_test_alloc.rep").string();
+    for (bool recorded : {false, true}) {
+        auto allocationsOfMatch = [&](uint32_t escapeRetrace) {
+            prepareHeadlessMatch(false, false, 50, 1);
+            scheduleKeysAtRetrace(1, "ce");
+            scheduleKeysAtRetrace(3, "+*");
+            scheduleKeysAtRetrace(16, "z1");
+            scheduleKeysAtRetrace(escapeRetrace, "\x1b");
+            ReplayRecorder recorder;
+            if (recorded) {
+                EXPECT_EQ(openReplayRecorder(recorder, path, true), "");
+            }
+            long before = allocationCount.load();
+            runMatch(recorded ? &recorder : nullptr);
+            long made = allocationCount.load() - before;
+            EXPECT_EQ(closeReplayRecorder(recorder), "");
+            return made;
+        };
+        long shortMatch = allocationsOfMatch(40);
+        long longMatch = allocationsOfMatch(140);
+        EXPECT_EQ(shortMatch, longMatch) << (recorded ? "recorded" : "not recorded");
+        EXPECT_EQ(retraceCount(), 240u);
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace
