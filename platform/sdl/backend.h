@@ -80,6 +80,17 @@ void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY);
 uint64_t presentCount();
 // Microseconds all presents since the window opened took in all.
 uint64_t presentMicrosTotal();
+// The median and 99th percentile of the latest (up to 4096) presents' times in µs.
+void presentTimePercentiles(uint32_t& p50, uint32_t& p99);
+
+// How the picture reaches the window: scaled on the processor into the window's own
+// pixels, through the renderer, or (automatic) the first when the renderer draws on the
+// processor anyway and the second when a graphics processor does.
+enum class ScalingPath { automatic, surface, renderer };
+// Chooses the way before the window opens (automatic unless set).
+void setScalingPath(ScalingPath path);
+// True when presents go to the window's pixels.
+bool presentingOnSurface();
 
 // Writes characters to the text screen: "\n" starts a new line, "\r" goes to the line's
 // start, "\b" one column back, "\t" to the next multiple of 8; the bottom line scrolls.

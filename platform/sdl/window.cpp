@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/exepath.h"
@@ -12,6 +13,7 @@
 #include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/scaler.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/system.h"
 #include "platform/viewport.h"
@@ -40,9 +42,21 @@ struct Display {
     ShownPicture shown;        // what the window shows
     uint64_t presents;
     uint64_t presentMicros;
+    bool onSurface;            // scaled by us straight into the window's own pixels
 };
 
 Display display = {};
+ScalingPath scalingPath = ScalingPath::automatic;
+
+// The surface path's buffers, made once: the picture in true colour before scaling, the
+// scaler, and the scaled picture when the window's pixels are not 32-bit RGB words.
+uint32_t sourcePixels[screenWidth * 400];
+PictureScaler surfaceScaler;
+std::vector<uint32_t> convertBuffer;
+
+// Times of the latest presents, for the present statistics.
+constexpr size_t presentTimeSlots = 4096;
+uint32_t presentTimes[presentTimeSlots];
 DisplayOptions displayOptions; // from the command line, read when the window opens
 
 // Where the picture goes in drawable pixels, as the scaling option says.
@@ -107,9 +121,98 @@ int withinLimit(int factor, int source, int limit)
     return factor;
 }
 
-void present()
+// The drawable size in pixels.
+void outputSize(int& width, int& height)
 {
-    const uint64_t start = elapsedMicros();
+    width = 0;
+    height = 0;
+    if (display.renderer != nullptr) {
+        SDL_GetRendererOutputSize(display.renderer, &width, &height);
+    } else if (display.window != nullptr) {
+        SDL_GetWindowSizeInPixels(display.window, &width, &height);
+    }
+}
+
+// Whether a surface holds pixels as 32-bit words 0x??RRGGBB.
+bool rgbWords(const SDL_Surface* surface)
+{
+    const SDL_PixelFormat* f = surface->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+}
+
+// Fills rows top..bottom - 1, columns left..right - 1 of 32-bit pixels with black.
+void fillBlack(uint32_t* pixels, int pitchPixels, int left, int top, int right, int bottom)
+{
+    for (int y = top; y < bottom; ++y) {
+        std::fill(pixels + static_cast<ptrdiff_t>(y) * pitchPixels + left,
+                  pixels + static_cast<ptrdiff_t>(y) * pitchPixels + right, 0xFF000000u);
+    }
+}
+
+// Presents by scaling on the processor straight into the window's pixels: one pass that
+// writes each window pixel once, where a software renderer would take several.
+void presentOnSurface()
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(display.window);
+    if (surface == nullptr) {
+        return;
+    }
+    const bool graphics = display.shown.graphics;
+    const int sourceHeight = graphics ? screenHeight : textScreenHeight;
+    if (graphics) {
+        pageToRgba(screen.pages[display.shown.page], sourcePixels, screenWidth);
+    } else {
+        renderTextScreen(sourcePixels, screenWidth);
+    }
+    const int outWidth = surface->w;
+    const int outHeight = surface->h;
+    const Viewport view = placePicture(outWidth, outHeight);
+    const bool direct = rgbWords(surface);
+    uint32_t* pixels = nullptr;
+    int pitch = outWidth;
+    if (direct) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return;
+        }
+        pixels = static_cast<uint32_t*>(surface->pixels);
+        pitch = surface->pitch / 4;
+    } else {
+        // Other pixel layouts: scale into our own words, then convert them in one go.
+        const size_t size = static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight);
+        if (convertBuffer.size() != size) {
+            convertBuffer.assign(size, 0xFF000000u);
+        }
+        pixels = convertBuffer.data();
+    }
+    if (view.width > 0 && view.height > 0) {
+        const int factorY = graphics ? view.scaleY : wholeFactor(view.height, sourceHeight);
+        setUpScaler(surfaceScaler, screenWidth, sourceHeight, view.scaleX, factorY, view.width, view.height);
+        scalePicture(surfaceScaler, sourcePixels, screenWidth, pixels + static_cast<ptrdiff_t>(view.y) * pitch + view.x,
+                     pitch);
+    }
+    // The bars around the picture.
+    fillBlack(pixels, pitch, 0, 0, outWidth, view.y);
+    fillBlack(pixels, pitch, 0, view.y + view.height, outWidth, outHeight);
+    fillBlack(pixels, pitch, 0, view.y, view.x, view.y + view.height);
+    fillBlack(pixels, pitch, view.x + view.width, view.y, outWidth, view.y + view.height);
+    if (direct) {
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    } else {
+        if (SDL_LockSurface(surface) == 0) {
+            SDL_ConvertPixels(outWidth, outHeight, SDL_PIXELFORMAT_ARGB8888, pixels, outWidth * 4,
+                              surface->format->format, surface->pixels, surface->pitch);
+            SDL_UnlockSurface(surface);
+        }
+    }
+    SDL_UpdateWindowSurface(display.window);
+}
+
+// Presents through the renderer: the enlargement into a render target, then the smooth
+// step as the renderer scales that to the window (quick where a graphics processor does it).
+void presentWithRenderer()
+{
     const bool graphics = display.shown.graphics;
     SDL_Texture* source = graphics ? display.pageTexture : display.textTexture;
     const int sourceHeight = graphics ? screenHeight : textScreenHeight;
@@ -127,7 +230,7 @@ void present()
 
     int outWidth = 0;
     int outHeight = 0;
-    SDL_GetRendererOutputSize(display.renderer, &outWidth, &outHeight);
+    outputSize(outWidth, outHeight);
     const Viewport view = placePicture(outWidth, outHeight);
 
     SDL_Texture* scaled = nullptr;
@@ -158,8 +261,74 @@ void present()
         }
     }
     SDL_RenderPresent(display.renderer);
+}
+
+void present()
+{
+    const uint64_t start = elapsedMicros();
+    if (display.onSurface) {
+        presentOnSurface();
+    } else {
+        presentWithRenderer();
+    }
+    const uint64_t took = elapsedMicros() - start;
+    presentTimes[display.presents % presentTimeSlots] = static_cast<uint32_t>(std::min<uint64_t>(took, UINT32_MAX));
     ++display.presents;
-    display.presentMicros += elapsedMicros() - start;
+    display.presentMicros += took;
+}
+
+// True when a renderer draws on the processor: SDL's software renderer, or OpenGL
+// answered by a software rasterizer (as on machines without a graphics driver).
+bool rendererIsSoftware(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info = {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) {
+        return false;
+    }
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || SDL_strcmp(info.name, "software") == 0) {
+        return true;
+    }
+    if (SDL_strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int glRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(glRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"}) {
+        if (SDL_strstr(text, soft) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Moves presenting to the window's own pixels when the renderer draws on the processor
+// anyway (or when asked to); keeps the renderer otherwise.
+void chooseSurfaceOrRenderer()
+{
+    const bool software = rendererIsSoftware(display.renderer);
+    const bool surface = scalingPath == ScalingPath::surface || (scalingPath == ScalingPath::automatic && software);
+    if (!surface) {
+        return;
+    }
+    SDL_DestroyRenderer(display.renderer);
+    display.renderer = nullptr;
+    // The window's pixels as a plain shared image, not a texture of another renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(display.window) != nullptr) {
+        display.onSurface = true;
+        return;
+    }
+    // No surface after all: back to a renderer.
+    display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (display.renderer == nullptr) {
+        display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
+    }
 }
 
 // Gives the window the game's icon (the window keeps its own copy of the pixels).
@@ -212,6 +381,10 @@ void chooseWindowSize(int& width, int& height)
 
 } // namespace
 
+namespace {
+void finishOpening();
+} // namespace
+
 void startPlatform()
 {
     if (display.window != nullptr) {
@@ -261,6 +434,13 @@ void startPlatform()
     if (display.renderer == nullptr) {
         display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
     }
+    if (display.renderer != nullptr) {
+        chooseSurfaceOrRenderer();
+    }
+    if (display.onSurface) {
+        finishOpening();
+        return;
+    }
     if (display.renderer == nullptr) {
         failToOpen("no renderer");
         stopPlatform();
@@ -277,6 +457,14 @@ void startPlatform()
         stopPlatform();
         throw ProgramExit{1};
     }
+    finishOpening();
+}
+
+namespace {
+
+// The part of opening shared by both ways of presenting.
+void finishOpening()
+{
     display.fullscreen = displayOptions.fullscreen;
     resetInput();
     startPads();
@@ -287,6 +475,8 @@ void startPlatform()
     requestRedraw();
     presentIfDue();
 }
+
+} // namespace
 
 void stopPlatform()
 {
@@ -377,7 +567,7 @@ void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY)
     int outHeight = 0;
     if (display.window != nullptr) {
         SDL_GetWindowSize(display.window, &windowWidth, &windowHeight);
-        SDL_GetRendererOutputSize(display.renderer, &outWidth, &outHeight);
+        outputSize(outWidth, outHeight);
     }
     // Window coordinates to drawable pixels (they differ on high-density displays).
     long long x = windowX;
@@ -399,6 +589,31 @@ uint64_t presentMicrosTotal()
     return display.presentMicros;
 }
 
+void setScalingPath(ScalingPath path)
+{
+    scalingPath = path;
+}
+
+bool presentingOnSurface()
+{
+    return display.onSurface;
+}
+
+void presentTimePercentiles(uint32_t& p50, uint32_t& p99)
+{
+    static uint32_t sorted[presentTimeSlots];
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(display.presents, presentTimeSlots));
+    p50 = 0;
+    p99 = 0;
+    if (n == 0) {
+        return;
+    }
+    std::copy(presentTimes, presentTimes + n, sorted);
+    std::sort(sorted, sorted + n);
+    p50 = sorted[n / 2];
+    p99 = sorted[std::min(n - 1, n * 99 / 100)];
+}
+
 void movePointerTo(int screenX, int screenY)
 {
     if (display.window == nullptr) {
@@ -409,7 +624,7 @@ void movePointerTo(int screenX, int screenY)
     int outWidth = 0;
     int outHeight = 0;
     SDL_GetWindowSize(display.window, &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(display.renderer, &outWidth, &outHeight);
+    outputSize(outWidth, outHeight);
     int x = 0;
     int y = 0;
     screenToWindow(placePicture(outWidth, outHeight), screenX, screenY, x, y);
