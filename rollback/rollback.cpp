@@ -3,7 +3,11 @@
 
 #include "rollback/rollback.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "match/step.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -161,8 +165,8 @@ void stepWithoutHelp(MatchState& state, const FrameInput& input, FramePages* pag
 
 void startSyncTest(SyncTest& t, uint32_t depth, const MatchState& start) {
     t.depth = depth < 1 ? 1 : (depth > rollbackMaxFrames ? rollbackMaxFrames : depth);
+    ++t.matches;
     t.frames = 0;
-    t.framesRerun = 0;
     t.states[0] = start;
     t.hashes[0] = hashMatchState(start);
 }
@@ -184,4 +188,13 @@ bool checkSyncFrame(SyncTest& t, const FrameInput& input, const MatchState& afte
         }
     }
     return true;
+}
+
+void syncTestFrame(SyncTest& t, const FrameInput& input, const MatchState& after) {
+    uint32_t frame = 0;
+    if (checkSyncFrame(t, input, after, frame)) return;
+    std::fprintf(stderr, "sync test: frame %" PRIu32 " of match %" PRIu32 " differs when played again\n", frame,
+                 t.matches);
+    std::fflush(stderr);
+    endProgram(syncTestFailedStatus);
 }
