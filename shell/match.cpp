@@ -23,7 +23,8 @@ PollRead pollKeyboard() {
     return poll;
 }
 
-void playMatch(MatchState& state, FramePages& pages, ReplayRecorder* recorder) {
+void playMatch(MatchState& state, FramePages& pages, ReplayRecorder* recorder, SyncTest* syncTest) {
+    if (syncTest) startSyncTest(*syncTest, syncTest->depth, state);
     while (state.phase == MatchPhase::playing) {
         FrameInput input{};
         beginFrame(state);
@@ -36,7 +37,11 @@ void playMatch(MatchState& state, FramePages& pages, ReplayRecorder* recorder) {
         }
         finishFrame(state, &pages);
         if (recorder) recordFrame(*recorder, input, state);
+        if (syncTest) syncTestFrame(*syncTest, input, state);
     }
-    while (state.phase == MatchPhase::ending) stepEndAnimation(state, &pages);
+    while (state.phase == MatchPhase::ending) {
+        stepEndAnimation(state, &pages);
+        if (syncTest) syncTestFrame(*syncTest, FrameInput{}, state);
+    }
     if (recorder) recordMatchEnd(*recorder, state);
 }

@@ -54,7 +54,7 @@ int prepareRecorded(const ReplayMatch& recorded, const std::string& name)
 
 // Plays one recorded match; returns 0, stoppedByEscape or a status to end with.
 int playRecorded(const ReplayMatch& recorded, std::size_t index, std::size_t count, const std::string& name,
-                 bool draw, ReplaySummary& summary)
+                 bool draw, ReplaySummary& summary, SyncTest* syncTest)
 {
     MatchState& state = game.match;
     FramePages* pages = draw ? &game.pages : nullptr;
@@ -64,6 +64,7 @@ int playRecorded(const ReplayMatch& recorded, std::size_t index, std::size_t cou
         return differs(name, 0, index, count);
     }
     ++summary.hashesMatched;
+    if (syncTest) startSyncTest(*syncTest, syncTest->depth, state);
     std::size_t nextCheck = 0;
     for (const FrameInput& input : recorded.frames) {
         if (draw && escapeTyped()) {
@@ -74,6 +75,7 @@ int playRecorded(const ReplayMatch& recorded, std::size_t index, std::size_t cou
             return differs(name, state.frame + 1, index, count);
         }
         stepFrame(state, input, pages);
+        if (syncTest) syncTestFrame(*syncTest, input, state);
         ++summary.frames;
         if (nextCheck < recorded.checks.size() && recorded.checks[nextCheck].frame == state.frame) {
             if (hashMatchState(state) != recorded.checks[nextCheck].hash) {
@@ -96,6 +98,7 @@ int playRecorded(const ReplayMatch& recorded, std::size_t index, std::size_t cou
             return stoppedByEscape;
         }
         stepFrame(state, FrameInput{}, pages);
+        if (syncTest) syncTestFrame(*syncTest, FrameInput{}, state);
     }
     if (hashMatchState(state) != recorded.endHash) {
         return differs(name, state.frame, index, count);
@@ -106,7 +109,7 @@ int playRecorded(const ReplayMatch& recorded, std::size_t index, std::size_t cou
 
 } // namespace
 
-int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySummary& summary)
+int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySummary& summary, SyncTest* syncTest)
 {
     summary = ReplaySummary{};
     bool graphicsOpen = false;
@@ -129,7 +132,7 @@ int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySu
         for (std::size_t i = 0; i < count && status == 0; ++i) {
             const ReplayMatch& recorded = replay.matches[i];
             prepareRecorded(recorded, name);
-            status = playRecorded(recorded, i, count, name, draw, summary);
+            status = playRecorded(recorded, i, count, name, draw, summary, syncTest);
             if (status == 0) {
                 ++summary.matches;
             }

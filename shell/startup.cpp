@@ -79,7 +79,7 @@ void prepareMatch(uint32_t starSeed)
     applySettings(game.settings, game.gameSpeed, game.robot1, game.robot2);
 }
 
-void runMatch(ReplayRecorder* recorder)
+void runMatch(ReplayRecorder* recorder, SyncTest* syncTest)
 {
     resetMatch(game.match, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random,
                game.gameSpeed);
@@ -89,7 +89,7 @@ void runMatch(ReplayRecorder* recorder)
         hashFileBytes(game.shapeFile, shapeHash);
         recordMatchStart(*recorder, game.settings, game.starSeed, shapeHash, game.match);
     }
-    playMatch(game.match, game.pages, recorder);
+    playMatch(game.match, game.pages, recorder, syncTest);
 }
 
 int runProgram()
@@ -97,7 +97,7 @@ int runProgram()
     return runProgram(nullptr);
 }
 
-int runProgram(ReplayRecorder* recorder)
+int runProgram(ReplayRecorder* recorder, SyncTest* syncTest)
 {
     bool graphicsOpen = false;
     try {
@@ -119,7 +119,7 @@ int runProgram(ReplayRecorder* recorder)
         while (runMenu(game.settings)) {
             prepareMatch(clockSeed());
             setPadPlayers(!game.robot1.computerPlayed, !game.robot2.computerPlayed);
-            runMatch(recorder);
+            runMatch(recorder, syncTest);
         }
         closeGraphics();
         return 0;

@@ -11,6 +11,7 @@
 #include "render/camera.h"
 #include "render/scene.h"
 #include "replay/replay.h"
+#include "rollback/rollback.h"
 #include "robot/robot.h"
 
 // The program-wide records a match starts from.
@@ -36,8 +37,9 @@ extern GameRecords game;
 // Runs the whole program: start-up, the main loop, and the end. Returns the exit status
 // (0 after quitting from the menu, the error number after a runtime error, 255 after Ctrl+Break).
 int runProgram();
-// Runs the whole program as runProgram does, recording every match to recorder (when not nullptr).
-int runProgram(ReplayRecorder* recorder);
+// Runs the whole program as runProgram does, recording every match to recorder and
+// sync-testing every match with syncTest (each when not nullptr).
+int runProgram(ReplayRecorder* recorder, SyncTest* syncTest = nullptr);
 // Returns the directory of the running program, ending in "/".
 std::string programDirectory();
 // Returns the directory part of a program path: up to and including its last "/" after
@@ -49,8 +51,8 @@ void prepareMatch(uint32_t starSeed);
 // Copies the menu's settings into the game speed and the two robots.
 void applySettings(const MatchSettings& settings, int16_t& gameSpeed, Robot& robot1, Robot& robot2);
 // Plays one match on copies of the prepared records into game.match; they stay unchanged.
-// With a recorder, the match is written to it as it goes.
-void runMatch(ReplayRecorder* recorder = nullptr);
+// With a recorder, the match is written to it as it goes; with a sync test, checked.
+void runMatch(ReplayRecorder* recorder = nullptr, SyncTest* syncTest = nullptr);
 
 // What playing a replay found.
 struct ReplaySummary {
@@ -63,5 +65,7 @@ struct ReplaySummary {
 // normal speed; Escape ends at once) when draw is set, else only stepped and checked. Every
 // stored state hash is compared; the first difference ends it with "replay differs from the
 // recording at frame F" on standard error. Returns 0, replayDiffersStatus, replayBadFileStatus
-// (recorded with another shape file), or a runtime error's or Ctrl+Break's status.
-int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySummary& summary);
+// (recorded with another shape file), or a runtime error's or Ctrl+Break's status. With a
+// sync test, every frame is also played again and compared (syncTestFailedStatus).
+int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySummary& summary,
+              SyncTest* syncTest = nullptr);

@@ -20,6 +20,7 @@
 #include "gif/gif.h"
 #include "platform/headless/headless.h"
 #include "replay/replay.h"
+#include "rollback/rollback.h"
 #include "shell/startup.h"
 
 namespace {
@@ -62,6 +63,7 @@ struct Options {
     std::string recordPath;  // "": no recording; else the matches played are written there
     std::string replayPath;  // "": play the script; else play the recorded matches
     bool verify = false;     // with a replay: check its stored hashes only, no pictures
+    uint32_t syncDepth = 0;  // 0: no sync test; else frames played again after each frame
 };
 
 // A click's release follows its press by this much virtual time: shorter than a
@@ -70,7 +72,7 @@ constexpr uint64_t clickMicros = 50000;
 
 constexpr const char* programName = "roboduel-headless";
 
-enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify };
+enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest };
 
 constexpr OptionSpec toolOptions[] = {
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
@@ -89,6 +91,8 @@ constexpr OptionSpec toolOptions[] = {
      "play the matches recorded in FILE (SCRIPT optional: its 'frame N png' lines)"},
     {optVerify, "verify", 0, ArgumentKind::none, nullptr,
      "with --replay: check every stored state hash, draw nothing, report the frames checked"},
+    {optSyncTest, "synctest", 0, ArgumentKind::required, "N",
+     "after every frame, play the last N (1..30) again and compare each state hash"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -98,8 +102,8 @@ void printUsage(std::FILE* to)
     std::fputs(
         "usage: roboduel-headless SCRIPT [--out DIR] [--log FILE] [--program PATH] [--limit SECONDS]\n"
         "                         [--gif OUT.gif [--gif-size WxH] [--from F] [--to F] [--force]]\n"
-        "                         [--record FILE [--force]]\n"
-        "       roboduel-headless --replay FILE [SCRIPT] [--verify] [--log FILE] [--program PATH]\n"
+        "                         [--record FILE [--force]] [--synctest N]\n"
+        "       roboduel-headless --replay FILE [SCRIPT] [--verify] [--synctest N] [--log FILE] [--program PATH]\n"
         "Plays the game on a virtual machine, fed from SCRIPT (one event a line).\n"
         "\n"
         "Options:\n",
@@ -120,7 +124,8 @@ void printUsage(std::FILE* to)
         "4 when the game ended with 0 but the frame log or a requested PNG was not written;\n"
         "5 when the game ended with 0 but the GIF could not be written;\n"
         "with --replay: 3 when the replay differs from the recording, 6 for a replay file\n"
-        "that cannot be used (or a --record file that exists or cannot be made).\n"
+        "that cannot be used (or a --record file that exists or cannot be made);\n"
+        "with --synctest: 3 when a frame played again differs (standard error names it).\n"
         "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
 }
@@ -472,6 +477,12 @@ int parseOptions(int argc, char** argv, Options& options)
         case optVerify:
             options.verify = true;
             break;
+        case optSyncTest: {
+            long long depth = 0;
+            error = readInteger(given, rollbackMinFrames, rollbackMaxFrames, depth);
+            options.syncDepth = static_cast<uint32_t>(depth);
+            break;
+        }
         case optLimit: {
             uint64_t micros = 0;
             if (!parseDecimalMicros(given.value, 1000000, micros) || micros == 0) {
@@ -609,10 +620,35 @@ bool endGif()
     return true;
 }
 
+// The sync test of the run: large, so kept out of the stack.
+SyncTest syncTest;
+
+// The run's sync test, made fresh, or nullptr without --synctest.
+SyncTest* freshSyncTest(const Options& options)
+{
+    if (options.syncDepth == 0) {
+        return nullptr;
+    }
+    syncTest.depth = options.syncDepth;
+    syncTest.matches = 0;
+    syncTest.framesRerun = 0;
+    return &syncTest;
+}
+
+// After a run under the sync test that ended well: what it checked.
+void reportSyncTest(const Options& options, int status)
+{
+    if (options.syncDepth == 0 || status == syncTestFailedStatus) {
+        return;
+    }
+    std::fprintf(stderr, "sync test: %u match%s, %llu frames played again, no difference\n", syncTest.matches,
+                 syncTest.matches == 1 ? "" : "es", static_cast<unsigned long long>(syncTest.framesRerun));
+}
+
 int playOnce(const Options& options, const std::vector<Event>& events, std::FILE* log,
              const std::vector<std::pair<uint32_t, std::string>>& captures,
              const std::vector<std::pair<uint32_t, std::string>>& retraceCaptures, bool withGif = false,
-             ReplayRecorder* recorder = nullptr)
+             ReplayRecorder* recorder = nullptr, SyncTest* syncTest = nullptr)
 {
     headlessReset();
     if (withGif && !startGif(options)) {
@@ -629,7 +665,7 @@ int playOnce(const Options& options, const std::vector<Event>& events, std::FILE
         capturePngAtRetrace(retrace, path);
     }
     logShownFrames(log);
-    int status = runProgram(recorder);
+    int status = runProgram(recorder, syncTest);
     logShownFrames(nullptr);
     return status;
 }
@@ -719,7 +755,8 @@ int playReplay(const Options& options)
     }
     ReplaySummary summary{};
     if (options.verify) {
-        const int status = runReplay(replay, options.replayPath, false, summary);
+        const int status = runReplay(replay, options.replayPath, false, summary, freshSyncTest(options));
+        reportSyncTest(options, status);
         std::printf("%s: %u match%s, %llu frames checked, %u stored hashes matched%s\n", options.replayPath.c_str(),
                     summary.matches, summary.matches == 1 ? "" : "es", static_cast<unsigned long long>(summary.frames),
                     summary.hashesMatched, status == 0 ? "" : ", then a difference");
@@ -744,7 +781,8 @@ int playReplay(const Options& options)
     const int savedOut = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     logShownFrames(log);
-    const int status = runReplay(replay, options.replayPath, true, summary);
+    const int status = runReplay(replay, options.replayPath, true, summary, freshSyncTest(options));
+    reportSyncTest(options, status);
     logShownFrames(nullptr);
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
@@ -875,7 +913,8 @@ int main(int argc, char** argv)
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty(),
-                                options.recordPath.empty() ? nullptr : &recorder);
+                                options.recordPath.empty() ? nullptr : &recorder, freshSyncTest(options));
+    reportSyncTest(options, status);
     const std::string recordError = closeReplayRecorder(recorder);
     if (!recordError.empty()) {
         std::fprintf(stderr, "roboduel-headless: %s\n", recordError.c_str());

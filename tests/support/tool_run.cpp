@@ -61,9 +61,15 @@ std::string fileBytes(const fs::path& path)
 
 ToolResult runHeadlessTool(const ScratchFolder& scratch, const std::string& arguments, const std::string& prefix)
 {
+    return runProgramBeside(scratch, "roboduel-headless", arguments, prefix);
+}
+
+ToolResult runProgramBeside(const ScratchFolder& scratch, const std::string& program, const std::string& arguments,
+                            const std::string& prefix)
+{
     const fs::path out = scratch.path.string() + ".out";
     const fs::path err = scratch.path.string() + ".err";
-    std::string command = "cd " + shellQuoted(scratch.path) + " && " + prefix + " " + shellQuoted(headlessToolPath());
+    std::string command = "cd " + shellQuoted(scratch.path) + " && " + prefix + " " + shellQuoted(headlessToolPath().parent_path() / program);
     command += " " + arguments + " >" + shellQuoted(out) + " 2>" + shellQuoted(err) + " </dev/null";
     const int raw = std::system(command.c_str());
     ToolResult result{-1, fileBytes(out), fileBytes(err)};

@@ -32,5 +32,8 @@ std::string shellQuoted(const std::filesystem::path& path);
 // Runs `prefix 'tool' arguments` through the shell, its output kept outside the folder's
 // listing; prefix may set limits (e.g. "ulimit -f 20;").
 ToolResult runHeadlessTool(const ScratchFolder& scratch, const std::string& arguments, const std::string& prefix = "");
+// Runs another program beside the running test program the same way.
+ToolResult runProgramBeside(const ScratchFolder& scratch, const std::string& program, const std::string& arguments,
+                            const std::string& prefix = "");
 // A whole file's bytes.
 std::string fileBytes(const std::filesystem::path& path);
