@@ -104,6 +104,7 @@ void printUsage(std::FILE* to)
         "                         [--gif OUT.gif [--gif-size WxH] [--from F] [--to F] [--force]]\n"
         "                         [--record FILE [--force]] [--synctest N]\n"
         "       roboduel-headless --replay FILE [SCRIPT] [--verify] [--synctest N] [--log FILE] [--program PATH]\n"
+        "                         [--gif OUT.gif [--gif-size WxH] [--from F] [--to F] [--force]]\n"
         "Plays the game on a virtual machine, fed from SCRIPT (one event a line).\n"
         "\n"
         "Options:\n",
@@ -507,8 +508,11 @@ int parseOptions(int argc, char** argv, Options& options)
     if (error.empty() && options.verify && options.replayPath.empty()) {
         error = "--verify needs --replay";
     }
-    if (error.empty() && !options.replayPath.empty() && (!options.recordPath.empty() || !options.gifPath.empty())) {
-        error = "--replay cannot be given with --record or --gif";
+    if (error.empty() && !options.replayPath.empty() && !options.recordPath.empty()) {
+        error = "--replay cannot be given with --record";
+    }
+    if (error.empty() && options.verify && !options.gifPath.empty()) {
+        error = "--verify draws no pictures: it cannot be given with --gif";
     }
     if (error.empty() && line.positionals.empty() && options.replayPath.empty()) {
         error = "missing the SCRIPT argument";
@@ -749,9 +753,16 @@ int playReplay(const Options& options)
         std::fprintf(stderr, "roboduel-headless: cannot make folder %s\n", options.outDir.c_str());
         return statusUsage;
     }
+    if (!options.gifPath.empty() && !options.force && fileExists(options.gifPath)) {
+        std::fprintf(stderr, "roboduel-headless: %s already exists (--force replaces it)\n", options.gifPath.c_str());
+        return statusUsage;
+    }
     headlessReset();
     if (!options.programPath.empty()) {
         setProgramPath(options.programPath);
+    }
+    if (!options.gifPath.empty() && !startGif(options)) {
+        return statusGifFailed;
     }
     ReplaySummary summary{};
     if (options.verify) {
@@ -784,6 +795,7 @@ int playReplay(const Options& options)
     const int status = runReplay(replay, options.replayPath, true, summary, freshSyncTest(options));
     reportSyncTest(options, status);
     logShownFrames(nullptr);
+    const bool gifFailed = !options.gifPath.empty() && !endGif();
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
@@ -804,6 +816,9 @@ int playReplay(const Options& options)
     }
     if (status == 0 && (missing || logFailed)) {
         return statusMissingPicture;
+    }
+    if (status == 0 && gifFailed) {
+        return statusGifFailed;
     }
     return status;
 }

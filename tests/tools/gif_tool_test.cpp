@@ -209,3 +209,33 @@ TEST(GifTool, ExistingAndFailedOutputs)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(decode(scratch.path / "old.gif").frames.size(), 30u);
 }
+
+// A recorded match written from its replay is the GIF of the match as it was played, and
+// cuts of it are the same frames.
+TEST(GifTool, AReplayGivesTheGifOfThePlayedMatch)
+{
+    ScratchFolder scratch;
+    scratch.write("match.script", computerMatch);
+    ToolResult r = runHeadlessTool(scratch, "match.script --log /dev/null --record match.rep --gif played.gif");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runHeadlessTool(scratch, "--replay match.rep --log /dev/null --gif replayed.gif");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("GIF of 199 frames"), std::string::npos) << r.err;
+    EXPECT_EQ(fileBytes(scratch.path / "replayed.gif"), fileBytes(scratch.path / "played.gif"));
+
+    r = runHeadlessTool(scratch, "--replay match.rep --log /dev/null --gif cut.gif --from 41 --to 240");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const DecodedGif played = decode(scratch.path / "played.gif");
+    const DecodedGif cut = decode(scratch.path / "cut.gif");
+    ASSERT_EQ(cut.frames.size(), 100u);
+    ASSERT_GE(played.frames.size(), 120u);
+    EXPECT_EQ(cut.frames[0].picture, played.frames[20].picture);
+    EXPECT_EQ(cut.frames[99].picture, played.frames[119].picture);
+
+    r = runHeadlessTool(scratch, "--replay match.rep --verify --gif verify.gif");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--verify draws no pictures"), std::string::npos) << r.err;
+    r = runHeadlessTool(scratch, "--replay match.rep --log /dev/null --gif cut.gif");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cut.gif already exists"), std::string::npos) << r.err;
+}
