@@ -296,7 +296,21 @@ bool parseReal(const std::string& w, double& out) {
     // from_chars reads '.' whatever the locale; it takes no '+', so the sign is applied here.
     const bool negative = w[0] == '-';
     double value = 0.0;
+#if defined(__cpp_lib_to_chars)
     const auto result = std::from_chars(w.data() + unsignedStart, w.data() + w.size(), value);
+#else
+    // A standard library without from_chars for reals (the browser build's): strtod, in
+    // the C locale the program never leaves, on the word already checked above.
+    struct {
+        std::errc ec;
+        const char* ptr;
+    } result{};
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(w.c_str() + unsignedStart, &end);
+    result.ec = errno == ERANGE ? std::errc::result_out_of_range : std::errc();
+    result.ptr = end;
+#endif
     if (result.ec == std::errc::result_out_of_range) {
         if (decimalOrder(w) >= 0)
             return false;
