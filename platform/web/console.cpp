@@ -1,0 +1,36 @@
+// Standard output, mirrored on the canvas's text screen and in the page's transcript.
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/sdl/backend.h"
+#include "platform/system.h"
+
+namespace {
+
+// Adds text to the page's transcript of standard output, which reads it out as it grows.
+EM_JS(void, appendTranscript, (const char* text, int length), {
+    var transcript = document.getElementById("transcript");
+    if (transcript) {
+        transcript.textContent += UTF8ToString(text, length);
+    }
+});
+
+} // namespace
+
+void writeText(std::string_view s)
+{
+    if (!s.empty()) {
+        const size_t written = std::fwrite(s.data(), 1, s.size(), stdout);
+        if (written != s.size()) {
+            runtimeError(101, "standard output");
+        }
+        appendTranscript(s.data(), static_cast<int>(s.size()));
+    }
+    if (std::fflush(stdout) != 0) {
+        runtimeError(101, "standard output");
+    }
+    putText(s);
+}

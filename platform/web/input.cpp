@@ -1,0 +1,194 @@
+// Keyboard and mouse for the browser backend: the page's key and mouse events become PC
+// key characters in the key buffer and a pointer position in screen pixels. The events
+// arrive while the game hands control back to the browser.
+
+#include <emscripten/html5.h>
+
+#include <climits>
+
+#include "platform/keybuffer.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/web/web.h"
+#include "platform/web/webkeys.h"
+
+namespace {
+
+// The element that takes the keyboard and the mouse presses.
+constexpr const char* canvasTarget = "#canvas";
+
+// A press shows in readMouse for at least this long, even when the button comes up
+// sooner: the menu looks at the mouse once per widget, so a click faster than one pass
+// over the widgets would otherwise reach only whichever widget looked first.
+constexpr uint64_t shortestPressMicros = 50000;
+
+// The pointer in page coordinates, the buttons held, and recent presses still shown.
+struct Pointer {
+    double clientX, clientY;
+    int held;
+    int recentPresses;
+    uint64_t recentUntil;
+    MouseState lastRead;
+};
+Pointer pointer = {0, 0, 0, 0, 0, {0, 0, 0}};
+
+int showLevel = -1;
+
+// Mouse button numbers of the page (0 left, 1 middle, 2 right) as bits of the button mask.
+int buttonBit(unsigned short button)
+{
+    switch (button) {
+    case 0:
+        return 1;
+    case 1:
+        return 4;
+    case 2:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*)
+{
+    const unsigned modifiers = (e->shiftKey ? modShift : 0u) | (e->ctrlKey ? modCtrl : 0u) |
+                               (e->altKey ? modAlt : 0u) | (e->metaKey ? modMeta : 0u);
+    const WebKeyPress press = translateWebKey(e->code, e->key, modifiers);
+    if (press.ctrlBreak) {
+        pressCtrlBreak(keyBuffer);
+    } else if (press.chars.count > 0) {
+        pushKeyChars(keyBuffer, press.chars.chars, press.chars.count);
+    }
+    resetIdle();
+    return press.consumed ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*)
+{
+    pointer.clientX = static_cast<double>(e->clientX);
+    pointer.clientY = static_cast<double>(e->clientY);
+    resetIdle();
+    return EM_FALSE;
+}
+
+EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*)
+{
+    onMouseMove(0, e, nullptr);
+    const int bit = buttonBit(e->button);
+    pointer.held |= bit;
+    pointer.recentPresses |= bit;
+    pointer.recentUntil = elapsedMicros() + shortestPressMicros;
+    focusCanvas();
+    // Cancelled, so that a drag over the picture selects nothing on the page.
+    return EM_TRUE;
+}
+
+EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*)
+{
+    onMouseMove(0, e, nullptr);
+    pointer.held &= ~buttonBit(e->button);
+    return EM_FALSE;
+}
+
+MouseState currentMouse()
+{
+    MouseState state{};
+    int x = 0;
+    int y = 0;
+    pageToScreen(pointer.clientX, pointer.clientY, x, y);
+    state.x = static_cast<int16_t>(x);
+    state.y = static_cast<int16_t>(y);
+    if (pointer.recentPresses != 0 && elapsedMicros() >= pointer.recentUntil) {
+        pointer.recentPresses = 0;
+    }
+    state.buttons = static_cast<int16_t>(pointer.held | pointer.recentPresses);
+    return state;
+}
+
+bool sameMouse(const MouseState& a, const MouseState& b)
+{
+    return a.x == b.x && a.y == b.y && a.buttons == b.buttons;
+}
+
+} // namespace
+
+void startInput()
+{
+    pointer = Pointer{0, 0, 0, 0, 0, {0, 0, 0}};
+    showLevel = -1;
+    clearKeyBuffer(keyBuffer);
+    emscripten_set_keydown_callback(canvasTarget, nullptr, EM_TRUE, onKeyDown);
+    emscripten_set_mousedown_callback(canvasTarget, nullptr, EM_TRUE, onMouseDown);
+    // Moves and releases anywhere on the page count, so a drag that leaves the picture ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onMouseMove);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onMouseUp);
+    showPointer(false);
+}
+
+void stopInput()
+{
+    emscripten_set_keydown_callback(canvasTarget, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousedown_callback(canvasTarget, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    showPointer(true);
+}
+
+bool keyWaiting()
+{
+    if (keyReady(keyBuffer)) {
+        return true;
+    }
+    presentIfDue();
+    idleSleep();
+    return keyReady(keyBuffer);
+}
+
+uint8_t nextKey()
+{
+    for (;;) {
+        uint8_t key = 0;
+        if (takeKey(keyBuffer, key)) {
+            return key;
+        }
+        presentIfDue();
+        idleSleep();
+    }
+}
+
+MouseState readMouse()
+{
+    MouseState state = currentMouse();
+    if (sameMouse(state, pointer.lastRead)) {
+        presentIfDue();
+        idleSleep();
+        state = currentMouse();
+    }
+    pointer.lastRead = state;
+    return state;
+}
+
+void showMouse()
+{
+    if (showLevel < 0) {
+        ++showLevel;
+        if (showLevel == 0) {
+            showPointer(true);
+        }
+    }
+}
+
+void hideMouse()
+{
+    if (showLevel == 0) {
+        showPointer(false);
+    }
+    if (showLevel > INT_MIN) {
+        --showLevel;
+    }
+}
+
+int mouseShowLevel()
+{
+    return showLevel;
+}

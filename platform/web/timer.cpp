@@ -1,0 +1,125 @@
+// Time for the browser backend: the browser's monotonic clock, the tick count and the
+// emulated retrace. Every wait hands control back to the browser until it is over, so
+// the page's events arrive and the page never freezes.
+
+#include <emscripten.h>
+
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/timer.h"
+#include "platform/web/web.h"
+
+namespace {
+
+// The moment the program started, taken when it is loaded (milliseconds).
+const double startMillis = emscripten_get_now();
+uint64_t lastMicros = 0;
+
+// Longest hand-back during a wait, so the picture goes out near each retrace.
+constexpr uint64_t waitSliceMicros = 4000;
+
+// Idle polls: 1 ms hand-backs, 4 ms once this many polls in a row found nothing.
+constexpr int idlePollsBeforeLongSleep = 500;
+constexpr uint32_t shortIdleMillis = 1;
+constexpr uint32_t longIdleMillis = 4;
+int idlePolls = 0;
+
+// Hands control back until a time, presenting in between, in slices no longer than
+// waitSliceMicros and never past a retrace start, so frames go out on time.
+void waitUntil(uint64_t deadline)
+{
+    for (;;) {
+        presentIfDue();
+        const uint64_t now = elapsedMicros();
+        if (now >= deadline) {
+            return;
+        }
+        uint64_t slice = std::min(deadline - now, waitSliceMicros);
+        slice = std::min(slice, nextRetraceStartAfter(now) - now);
+        // Whole milliseconds, rounded up: the browser's timers are no finer.
+        yieldMillis(static_cast<uint32_t>((slice + 999) / 1000));
+    }
+}
+
+} // namespace
+
+uint64_t elapsedMicros()
+{
+    const double millis = emscripten_get_now() - startMillis;
+    const uint64_t micros = millis > 0 ? static_cast<uint64_t>(millis * 1000.0) : 0;
+    // The clock never runs backwards, whatever the browser's rounding does.
+    lastMicros = std::max(lastMicros, micros);
+    return lastMicros;
+}
+
+namespace {
+
+// Waits for a number of milliseconds, the game's stack put aside meanwhile. The timer is
+// started from a message task rather than from the previous timer, so the browser does
+// not stretch a chain of short timers to 4 ms each, as it does for timers set by timers.
+EM_ASYNC_JS(void, pauseFor, (uint32_t millis), {
+    var pause = Module.roboduelPause;
+    if (!pause) {
+        pause = Module.roboduelPause = { channel: new MessageChannel(), waiting: null };
+        pause.channel.port1.onmessage = function () {
+            var waiting = pause.waiting;
+            pause.waiting = null;
+            setTimeout(waiting.resolve, waiting.millis);
+        };
+    }
+    await new Promise(function (resolve) {
+        pause.waiting = { resolve: resolve, millis: millis };
+        pause.channel.port2.postMessage(0);
+    });
+});
+
+} // namespace
+
+void yieldMillis(uint32_t millis)
+{
+    pauseFor(millis);
+}
+
+void idleSleep()
+{
+    yieldMillis(idlePolls < idlePollsBeforeLongSleep ? shortIdleMillis : longIdleMillis);
+    if (idlePolls < idlePollsBeforeLongSleep) {
+        ++idlePolls;
+    }
+}
+
+void resetIdle()
+{
+    idlePolls = 0;
+}
+
+uint32_t tickCount()
+{
+    return tickCountAtMicros(elapsedMicros());
+}
+
+void waitTicks(uint32_t n)
+{
+    const uint64_t now = elapsedMicros();
+    if (n == 0) {
+        presentIfDue();
+        return;
+    }
+    waitUntil(tickWaitDeadline(now, n));
+}
+
+void waitForRetrace()
+{
+    resetIdle();
+    waitUntil(nextRetraceStartAfter(elapsedMicros()));
+}
+
+uint32_t clockSeed()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<uint32_t>(ts.tv_sec) * 2654435761u ^ static_cast<uint32_t>(ts.tv_nsec);
+}
