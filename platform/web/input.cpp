@@ -9,6 +9,7 @@
 #include "platform/keybuffer.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/system.h"
 #include "platform/web/web.h"
 #include "platform/web/webkeys.h"
 
@@ -191,4 +192,10 @@ void hideMouse()
 int mouseShowLevel()
 {
     return showLevel;
+}
+
+void endIfRequested()
+{
+    // Nothing outside the page asks the game to end: closing the page ends it at once,
+    // and Ctrl+Break is acted upon where keys are read.
 }
