@@ -3,10 +3,12 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/sdl/backend.h"
 #include "platform/system.h"
+#include "platform/web/web.h"
 
 namespace {
 
@@ -33,4 +35,22 @@ void writeText(std::string_view s)
         runtimeError(101, "standard output");
     }
     putText(s);
+}
+
+int showRuntimeError(int status)
+{
+    // The text screen behind the page's notice shows the message too, as in the window;
+    // the notice itself (with its button to start again) waits for the player.
+    const std::string message = runtimeErrorMessage(status);
+    if (!message.empty()) {
+        int row = 0;
+        int column = 0;
+        textScreenCursor(row, column);
+        if (column != 0) {
+            putText("\n");
+        }
+        putText(message);
+        presentIfDue();
+    }
+    return status;
 }

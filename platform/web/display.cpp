@@ -110,6 +110,17 @@ void layOut(int rows)
     display.relayout = false;
 }
 
+// What the display holds now.
+PictureState currentPicture()
+{
+    PictureState now{};
+    now.graphics = screen.graphicsMode;
+    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
+    now.pageVersion = screen.pageVersion[now.page];
+    now.textVersion = textScreenVersion();
+    return now;
+}
+
 void present()
 {
     const bool graphics = display.shown.graphics;
@@ -153,9 +164,9 @@ void stopPlatform()
     stopInput();
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    // The last picture stays on the page.
-    requestRedraw();
-    presentIfDue();
+    // The last picture stays on the page, shown now even if one went out this retrace.
+    recordPresent(display.shown, currentPicture(), elapsedMicros());
+    present();
     display.open = false;
 }
 
@@ -174,11 +185,7 @@ void presentIfDue()
     if (!display.open) {
         return;
     }
-    PictureState now{};
-    now.graphics = screen.graphicsMode;
-    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
-    now.pageVersion = screen.pageVersion[now.page];
-    now.textVersion = textScreenVersion();
+    const PictureState now = currentPicture();
     const uint64_t micros = elapsedMicros();
     if (!presentDue(display.shown, now, micros)) {
         return;

@@ -17,6 +17,8 @@ namespace {
 // The moment the program started, taken when it is loaded (milliseconds).
 const double startMillis = emscripten_get_now();
 uint64_t lastMicros = 0;
+// Time the browser kept the game waiting beyond what it asked for.
+uint64_t heldBackMicros = 0;
 
 // Longest hand-back during a wait, so the picture goes out near each retrace.
 constexpr uint64_t waitSliceMicros = 4000;
@@ -80,7 +82,17 @@ EM_ASYNC_JS(void, pauseFor, (uint32_t millis), {
 
 void yieldMillis(uint32_t millis)
 {
+    const uint64_t before = elapsedMicros();
     pauseFor(millis);
+    const uint64_t took = elapsedMicros() - before;
+    if (took > millis * 1000ull) {
+        heldBackMicros += took - millis * 1000ull;
+    }
+}
+
+uint64_t gameMicros()
+{
+    return elapsedMicros() - heldBackMicros;
 }
 
 void idleSleep()

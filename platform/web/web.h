@@ -12,6 +12,9 @@ constexpr const char* webProgramPath = "/roboduel/roboduel";
 uint64_t elapsedMicros();
 // Gives control back to the browser for about a number of milliseconds (at least one turn).
 void yieldMillis(uint32_t millis);
+// Microseconds the game itself had since program start: the clock less the time the
+// browser kept it waiting beyond what it asked for (busy with input, painting, ...).
+uint64_t gameMicros();
 // Gives control back for one idle poll: briefly, a little longer after a long idle run.
 void idleSleep();
 // Starts the idle run again (after input or a retrace wait).

@@ -205,6 +205,7 @@ class Browser:
 READ_CANVAS = r"""
 (() => {
   const canvas = document.getElementById("canvas");
+  if (!canvas || !document.getElementById("ended")) return { picture: "", transcript: "" };  // still loading
   const rows = canvas.dataset.picture === "page" ? 350 : 400;
   const state = {
     picture: canvas.dataset.picture || "",
@@ -472,6 +473,10 @@ def main():
             except Failure:
                 pass
             print(f"FAIL: browser test: {failure} (screenshots in {out})")
+            console = [" ".join(str(a.get("value")) for a in e["params"]["args"])
+                       for e in browser.events if e.get("method") == "Runtime.consoleAPICalled"]
+            for line in console[-20:]:
+                print("page console:", line)
             return 1
         finally:
             browser.close()
