@@ -17,3 +17,8 @@ void setPadMenu(int, int)
 void setPadPlayers(bool, bool)
 {
 }
+
+// Nor mapping files for them.
+void setControllerMappings(std::string_view)
+{
+}

@@ -60,9 +60,9 @@ def remaining():
 
 
 def decode_png(data):
-    """Pixels of an 8-bit RGB or RGBA PNG without interlacing, as rows of RGB bytes."""
+    """Pixels of a non-interlaced PNG (8-bit RGB or RGBA, or a palette of 1 to 8 bits), as rows of RGB bytes."""
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file")
-    pos, chunks, header = 8, [], None
+    pos, chunks, header, palette = 8, [], None, b""
     while pos < len(data):
         length = int.from_bytes(data[pos:pos + 4], "big")
         kind = data[pos + 4:pos + 8]
@@ -70,22 +70,26 @@ def decode_png(data):
         pos += 12 + length
         if kind == b"IHDR":
             header = body
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             chunks.append(body)
     width, height = int.from_bytes(header[0:4], "big"), int.from_bytes(header[4:8], "big")
     depth, colour, interlace = header[8], header[9], header[12]
-    check(depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG format")
-    channels = 3 if colour == 2 else 4
+    channels = {2: 3, 6: 4, 3: 1}.get(colour)
+    check(channels is not None and interlace == 0 and (depth == 8 or (colour == 3 and depth in (1, 2, 4))),
+          f"unexpected PNG format: depth {depth}, colour type {colour}")
     raw = zlib.decompress(b"".join(chunks))
-    stride = width * channels
+    step = max(1, channels * depth // 8)          # bytes between a byte and its left neighbour
+    stride = (width * channels * depth + 7) // 8
     rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
+            a = line[i - step] if i >= step else 0
             b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
+            c = previous[i - step] if i >= step else 0
             if kind == 1:
                 line[i] = (line[i] + a) & 255
             elif kind == 2:
@@ -97,9 +101,17 @@ def decode_png(data):
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         previous = line
-        if channels == 4:
-            line = bytearray(v for i, v in enumerate(line) if i % 4 != 3)
-        rows.append(bytes(line))
+        if colour == 3:
+            per_byte, mask = 8 // depth, (1 << depth) - 1
+            out = bytearray()
+            for x in range(width):
+                index = (line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
+                out += palette[3 * index:3 * index + 3]
+            rows.append(bytes(out))
+        elif channels == 4:
+            rows.append(bytes(v for i, v in enumerate(line) if i % 4 != 3))
+        else:
+            rows.append(bytes(line))
     return width, height, rows
 
 
