@@ -17,6 +17,11 @@ void resetExchange(InputExchange& exchange, uint32_t delay)
     exchange.peerHolds = exchange.delay;
 }
 
+void allowRunAhead(InputExchange& exchange, uint32_t frames)
+{
+    exchange.runAhead = frames > netMaxRollbackFrames ? netMaxRollbackFrames : frames;
+}
+
 bool enterLocalInput(InputExchange& exchange, uint32_t frame, SideInput input)
 {
     uint32_t target = frame + exchange.delay;
@@ -30,10 +35,11 @@ bool enterLocalInput(InputExchange& exchange, uint32_t frame, SideInput input)
 bool receiveRemoteInputs(InputExchange& exchange, const InputsPacket& packet)
 {
     uint32_t end = packet.firstFrame + packet.count;
-    // The other side plays at most up to the frame our keys reach, and enters its keys
-    // `delay` frames beyond the frame it is at; a confirmation of keys never entered is a lie. Either way nothing of the
-    // packet is used.
-    if (packet.count > netInputWindow || end < packet.firstFrame || end > exchange.localCount + exchange.delay + 1 ||
+    // The other side plays at most up to the frame our keys reach (in rollback, runAhead
+    // frames beyond), and enters its keys `delay` frames beyond the frame it is at; a
+    // confirmation of keys never entered is a lie. Either way nothing of the packet is used.
+    if (packet.count > netInputWindow || end < packet.firstFrame ||
+        end > exchange.localCount + exchange.runAhead + exchange.delay + 1 ||
         packet.received > exchange.localCount) {
         ++exchange.outOfWindow;
         return false;

@@ -14,8 +14,9 @@
 
 #include "net/packet.h"
 
-// Frames of keys kept per side; more than the two sides can ever be apart.
-constexpr uint32_t exchangeRingFrames = 64;
+// Frames of keys kept per side; more than the two sides can ever be apart, with the
+// longest delay and, in rollback, the longest run-ahead on both sides.
+constexpr uint32_t exchangeRingFrames = 128;
 
 // Both sides' keys of one frame, the host's first.
 struct ExchangedFrame {
@@ -29,6 +30,7 @@ struct InputExchange {
     uint32_t localCount;                     // this side's keys entered for frames 0 .. localCount-1
     uint32_t remoteCount;                    // the other side's keys held for every frame below this
     uint32_t peerHolds;                      // frames of this side's keys the other side confirmed
+    uint32_t runAhead;                       // frames the other side may play beyond our keys (rollback), else 0
     SideInput local[exchangeRingFrames];     // this side's keys by frame % exchangeRingFrames
     SideInput remote[exchangeRingFrames];    // the other side's keys by frame % exchangeRingFrames
     bool remoteKnown[exchangeRingFrames];    // a key beyond remoteCount has arrived
@@ -39,6 +41,9 @@ struct InputExchange {
 // Starts the exchange of a match with an input delay (clamped to netMaxDelay): the first
 // `delay` frames of both sides hold no key.
 void resetExchange(InputExchange& exchange, uint32_t delay);
+// Lets the other side play up to `frames` beyond our keys (rollback mode): its keys for
+// that many more frames are taken in.
+void allowRunAhead(InputExchange& exchange, uint32_t frames);
 // Enters this side's key for frame `frame + delay` while at frame `frame`. Each frame
 // enters once; returns false (and enters nothing) when that frame's key is already
 // entered or the ring would overwrite keys the other side has not confirmed.
