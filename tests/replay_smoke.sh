@@ -3,7 +3,8 @@
 # by xdotool and recorded with --record is checked on the headless twin (--verify: every
 # stored state hash must match, so the window and the twin run the same game); the same
 # file shown with --replay ends at once on Escape with status 0; an existing FILE is not
-# replaced without --force; a recording cut short by SIGINT replays its complete frames.
+# replaced without --force; a recording that cannot be written fails the run; a recording cut
+# short by SIGINT replays its complete frames.
 # Usage: replay_smoke.sh DIR   (DIR holds roboduel, roboduel-headless and Rob.crd; runs
 # itself under xvfb-run when no X display is set)
 set -u
@@ -139,6 +140,14 @@ start --record "$REPLAY"
 expect_end 6 5
 cmp -s "$REPLAY" "$WORK/kept" || failcase "the file was changed"
 grep -q 'already exists' "$WORK/stderr" || failcase "no message"
+
+CASE="a recording that cannot be written fails the run"
+start --record /dev/full --force
+find_window
+sleep 6.5
+press Escape # quits from the menu
+expect_end 6 10
+grep -q 'the recording could not be written whole' "$WORK/stderr" || failcase "no message"
 
 CASE="a recording cut short by SIGINT"
 CUT="$WORK/cut.rep"

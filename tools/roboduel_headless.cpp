@@ -125,7 +125,8 @@ void printUsage(std::FILE* to)
         "4 when the game ended with 0 but the frame log or a requested PNG was not written;\n"
         "5 when the game ended with 0 but the GIF could not be written;\n"
         "with --replay: 3 when the replay differs from the recording, 6 for a replay file\n"
-        "that cannot be used (or a --record file that exists or cannot be made);\n"
+        "that cannot be used (or a --record file that exists, cannot be made or was not\n"
+        "written in full);\n"
         "with --synctest: 3 when a frame played again differs (standard error names it).\n"
         "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
@@ -728,6 +729,48 @@ std::vector<LoggedFrame> readFrameLog(std::FILE* log)
 
 // Plays a replay: with --verify only stepped and checked, else drawn with its frame log
 // (and the script's pictures by frame number).
+// Closes the frame log; true when it was written in full (a full disk or a closed pipe fails it).
+bool closeLog(const Options& options, std::FILE* log)
+{
+    bool failed = std::ferror(log) != 0;
+    if (std::fclose(log) != 0) {
+        failed = true;
+    }
+    if (failed) {
+        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
+                     options.logPath.empty() ? "-" : options.logPath.c_str());
+    }
+    return !failed;
+}
+
+// The run's status once its outputs are counted: a game that ended well fails when the log,
+// a requested picture, the GIF or the recording was not written in full.
+int statusWithOutputs(const Options& options, const std::vector<Event>& events, int status, bool logWritten,
+                      bool gifWritten, bool recordingWritten)
+{
+    bool missing = false;
+    for (const Event& e : events) {
+        if (e.action == Action::png && !pictureWritten(picturePath(options, e.path))) {
+            std::fprintf(stderr, "%s:%d: picture %s was not written\n", options.script.c_str(), e.line,
+                         picturePath(options, e.path).c_str());
+            missing = true;
+        }
+    }
+    if (status != 0) {
+        return status;
+    }
+    if (missing || !logWritten) {
+        return statusMissingPicture;
+    }
+    if (!gifWritten) {
+        return statusGifFailed;
+    }
+    if (!recordingWritten) {
+        return replayBadFileStatus;
+    }
+    return 0;
+}
+
 int playReplay(const Options& options)
 {
     Replay replay;
@@ -799,28 +842,8 @@ int playReplay(const Options& options)
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
-    bool logFailed = std::ferror(log) != 0;
-    if (std::fclose(log) != 0) {
-        logFailed = true;
-    }
-    if (logFailed) {
-        std::fprintf(stderr, "roboduel-headless: cannot write the frame log\n");
-    }
-    bool missing = false;
-    for (const Event& e : events) {
-        if (!pictureWritten(picturePath(options, e.path))) {
-            std::fprintf(stderr, "%s:%d: picture %s was not written\n", options.script.c_str(), e.line,
-                         picturePath(options, e.path).c_str());
-            missing = true;
-        }
-    }
-    if (status == 0 && (missing || logFailed)) {
-        return statusMissingPicture;
-    }
-    if (status == 0 && gifFailed) {
-        return statusGifFailed;
-    }
-    return status;
+    const bool logWritten = closeLog(options, log);
+    return statusWithOutputs(options, events, status, logWritten, !gifFailed, true);
 }
 
 } // namespace
@@ -938,15 +961,7 @@ int main(int argc, char** argv)
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
     close(savedErr);
-    // A log that could not be written in full fails the run (a full disk, a closed pipe).
-    bool logFailed = std::ferror(log) != 0;
-    if (std::fclose(log) != 0) {
-        logFailed = true;
-    }
-    if (logFailed) {
-        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
-                     options.logPath.empty() ? "-" : options.logPath.c_str());
-    }
+    const bool logWritten = closeLog(options, log);
     if (status == 255 && virtualMicros() >= options.limitMicros) {
         std::fprintf(stderr, "roboduel-headless: virtual time limit reached\n");
     }
@@ -955,21 +970,6 @@ int main(int argc, char** argv)
     if (!options.gifPath.empty() && status == statusGifFailed) {
         return statusGifFailed;
     }
-    const bool gifFailed = !options.gifPath.empty() && !endGif();
-
-    bool missing = false;
-    for (const Event& e : events) {
-        if (e.action == Action::png && !pictureWritten(picturePath(options, e.path))) {
-            std::fprintf(stderr, "%s:%d: picture %s was not written\n", options.script.c_str(), e.line,
-                         picturePath(options, e.path).c_str());
-            missing = true;
-        }
-    }
-    if (status == 0 && (missing || logFailed)) {
-        return statusMissingPicture;
-    }
-    if (status == 0 && gifFailed) {
-        return statusGifFailed;
-    }
-    return status;
+    const bool gifWritten = options.gifPath.empty() || endGif();
+    return statusWithOutputs(options, events, status, logWritten, gifWritten, recordError.empty());
 }

@@ -54,6 +54,10 @@ int main(int argc, char** argv)
     const std::string error = closeReplayRecorder(recorder);
     if (!error.empty()) {
         std::fprintf(stderr, "roboduel: %s\n", error.c_str());
+        // A game that ended well still fails when its recording is incomplete.
+        if (status == 0) {
+            status = replayBadFileStatus;
+        }
     }
     return status;
 }
