@@ -385,6 +385,39 @@ def reference_menu(headless, out):
     return rows
 
 
+CANVAS_RECT = ('(() => { const r = document.getElementById("canvas").getBoundingClientRect();'
+               ' return [r.left, r.top, r.width, r.height, document.fullscreenElement ?'
+               ' document.fullscreenElement.id : ""]; })()')
+
+
+def fullscreen(browser, reference, out):
+    """The page's button fills the screen with the stage; the picture is laid out again, exactly."""
+    before = browser.evaluate(CANVAS_RECT)
+    button = browser.evaluate('(() => { const r = document.getElementById("fullscreen").getBoundingClientRect();'
+                              ' return [r.left + r.width / 2, r.top + r.height / 2]; })()')
+    for kind, buttons in (("mousePressed", 1), ("mouseReleased", 0)):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": button[0], "y": button[1], "button": "left",
+                                                  "buttons": buttons, "clickCount": 1})
+    end = time.monotonic() + 5
+    while browser.evaluate(CANVAS_RECT)[4] != "stage":
+        check(time.monotonic() < end, "the Fullscreen button did not fill the screen with the picture")
+        time.sleep(0.05)
+    state = wait_for(browser, "the menu in fullscreen", lambda s: same_picture(s, reference), 5)
+    rect = browser.evaluate(CANVAS_RECT)
+    stage = browser.evaluate("[window.innerWidth, window.innerHeight]")
+    check(rect[2] != before[2] and abs(rect[2] * 3 - rect[3] * 4) <= 4 and
+          (abs(rect[2] - stage[0]) <= 1 or abs(rect[3] - stage[1]) <= 1),
+          f"the picture in fullscreen is {rect[2]} x {rect[3]} in a {stage[0]} x {stage[1]} view")
+    browser.screenshot(os.path.join(out, "fullscreen.png"))
+    browser.evaluate("document.exitFullscreen()")
+    end = time.monotonic() + 5
+    while browser.evaluate(CANVAS_RECT) != before:
+        check(time.monotonic() < end, "the picture did not go back to its place after fullscreen")
+        time.sleep(0.05)
+    wait_for(browser, "the menu after fullscreen", lambda s: same_picture(s, reference), 5)
+    return state
+
+
 def play(browser, base, reference, out, notes):
     browser.send("Page.navigate", {"url": base + "/index.html"})
 
@@ -407,6 +440,8 @@ def play(browser, base, reference, out, notes):
     time.sleep(5)
     used = (browser_cpu_seconds(browser.process.pid) - before_cpu) / (time.monotonic() - before)
     notes.append(f"idle CPU in the menu: {100 * used:.1f}% of one core (all Chromium processes)")
+
+    fullscreen(browser, reference, out)
 
     click(browser, *PLAY)
     # The menu leaves the status rows black; the first match frame draws there.
