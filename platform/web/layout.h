@@ -20,10 +20,10 @@ struct CanvasLayout {
     double pixelRatio;    // device pixels per CSS pixel
     int backingWidth;     // canvas pixels across: 640 x a whole factor
     int backingHeight;    // canvas pixels down: the picture's rows x a whole factor
-    double cssLeft;       // the canvas's place and size in the stage, in CSS pixels
-    double cssTop;
-    double cssWidth;
-    double cssHeight;
+    double cssLeft;       // the canvas's left edge in the stage, CSS pixels
+    double cssTop;        // its top edge in the stage, CSS pixels
+    double cssWidth;      // its width on the page, CSS pixels
+    double cssHeight;     // its height on the page, CSS pixels
 };
 
 // Lays the canvas out in a stage of a CSS size at a device pixel ratio, for a picture of

@@ -10,7 +10,7 @@
 
 // Modifier bits of a browser key press (modShift, modCtrl and modAlt from keymap.h, and these).
 enum WebKeyModifier : unsigned {
-    modMeta = 8,
+    modMeta = 8, // the system key (Windows, Command)
 };
 
 // What a key press does: the characters for the key buffer, a Ctrl+Break, and whether
