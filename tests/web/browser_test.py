@@ -321,8 +321,8 @@ def press_key(browser, key, code, key_code, text=""):
 
 
 def browser_cpu_seconds(root_pid):
-    """CPU time (user + system, seconds) of a process and all its descendants."""
-    children, times = {}, {}
+    """CPU time (user + system, seconds) of a process and all its descendants, by Chromium process type."""
+    children, times, kinds = {}, {}, {}
     tick = os.sysconf("SC_CLK_TCK")
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -330,14 +330,18 @@ def browser_cpu_seconds(root_pid):
         try:
             with open(f"/proc/{entry}/stat") as f:
                 fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                kind = re.search(rb"--type=([a-z-]+)", f.read())
         except OSError:
             continue
-        children.setdefault(int(fields[1]), []).append(int(entry))
-        times[int(entry)] = (int(fields[11]) + int(fields[12])) / tick
-    total, todo = 0.0, [root_pid]
+        pid = int(entry)
+        children.setdefault(int(fields[1]), []).append(pid)
+        times[pid] = (int(fields[11]) + int(fields[12])) / tick
+        kinds[pid] = kind.group(1).decode() if kind else "browser"
+    total, todo = {}, [root_pid]
     while todo:
         pid = todo.pop()
-        total += times.get(pid, 0.0)
+        total[kinds.get(pid, "browser")] = total.get(kinds.get(pid, "browser"), 0.0) + times.get(pid, 0.0)
         todo.extend(children.get(pid, []))
     return total
 
@@ -438,8 +442,10 @@ def play(browser, base, reference, out, notes):
     time.sleep(1)
     before_cpu, before = browser_cpu_seconds(browser.process.pid), time.monotonic()
     time.sleep(5)
-    used = (browser_cpu_seconds(browser.process.pid) - before_cpu) / (time.monotonic() - before)
-    notes.append(f"idle CPU in the menu: {100 * used:.1f}% of one core (all Chromium processes)")
+    after_cpu, seconds = browser_cpu_seconds(browser.process.pid), time.monotonic() - before
+    used = {kind: (after_cpu[kind] - before_cpu.get(kind, 0.0)) / seconds for kind in after_cpu}
+    notes.append(f"idle CPU in the menu: {100 * sum(used.values()):.1f}% of one core in all, " +
+                 ", ".join(f"{kind} {100 * share:.1f}%" for kind, share in sorted(used.items())))
 
     fullscreen(browser, reference, out)
 
