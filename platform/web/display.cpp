@@ -55,6 +55,7 @@ EM_JS(void, placeCanvas, (int width, int height, double left, double top, double
 
 // Puts 640 x rows canvas pixels into the canvas, each enlarged to whole blocks without
 // smoothing; the browser then shrinks the canvas smoothly to its place on the page.
+// Module.roboduelPresents counts the pictures put in, for measuring the frame rate.
 EM_JS(void, drawPicture, (const uint32_t* pixels, int rows), {
     var canvas = document.getElementById("canvas");
     var picture = Module.roboduelPicture;
@@ -72,6 +73,7 @@ EM_JS(void, drawPicture, (const uint32_t* pixels, int rows), {
     context.imageSmoothingEnabled = false;
     context.drawImage(picture.source, 0, 0, canvas.width, canvas.height);
     canvas.dataset.picture = rows == 350 ? "page" : "text";
+    Module.roboduelPresents = (Module.roboduelPresents || 0) + 1;
 });
 
 EM_JS(void, setCanvasCursor, (int visible), {

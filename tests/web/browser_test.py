@@ -458,6 +458,12 @@ def play(browser, base, reference, out, notes):
     check(match["focused"], "the canvas did not take the keyboard when clicked")
     browser.screenshot(os.path.join(out, "match.png"))
 
+    # The match's pace: pictures put into the canvas per second (the game's is 70.086).
+    first, start = browser.evaluate("Module.roboduelPresents"), time.monotonic()
+    time.sleep(2)
+    rate = (browser.evaluate("Module.roboduelPresents") - first) / (time.monotonic() - start)
+    notes.append(f"match frames shown: {rate:.1f} per second")
+
     # Robot 1 kicks low ("c"); robot 2 guards the middle, so it is hit: 10 points off its bar.
     press_key(browser, "c", "KeyC", 67, "c")
     hit = wait_for(browser, "robot 2's health bar to shrink",
