@@ -4,8 +4,8 @@
 # - "menu": the menu waiting for input;
 # - "match": a computer-against-computer match (both "Computer" boxes ticked, Play).
 # The window is WIDTHxHEIGHT (default 1280x960) on a virtual X display, drawn by Mesa's
-# software OpenGL unless the environment says otherwise. The game prints its present
-# times (count, p50, p99) on standard error as it ends; they are shown too.
+# software OpenGL unless the environment says otherwise. Wakeups are the times the
+# process's threads woke from a sleep.
 # Usage: window_cpu.sh DIR [WIDTHxHEIGHT] [SECONDS]   (DIR holds roboduel and Rob.crd)
 set -u
 
@@ -49,17 +49,21 @@ for ((i = 0; i < 150; i++)); do
 done
 sleep 1
 
-# Clock ticks of user + system time the process has used.
-ticks() { awk '{ print $14 + $15 }' "/proc/$PID/stat"; }
-HZ="$(getconf CLK_TCK)"
+# Nanoseconds all the process's threads have run (the scheduler's count, finer than the
+# clock ticks of /proc/PID/stat).
+runtime() { awk '{ n += $1 } END { printf "%.0f", n }' /proc/"$PID"/task/*/schedstat; }
 
-# Share of one core used over SECONDS_EACH seconds, in percent.
+# Times the process's threads were switched to after sleeping (voluntary switches).
+wakeups() { awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }' /proc/"$PID"/task/*/status; }
+
+# Share of one core used over SECONDS_EACH seconds, in percent, and wakeups per second.
 measure() {
-  local t0 t1 w0 w1
-  t0="$(ticks)"; w0="$(date +%s.%N)"
+  local t0 t1 w0 w1 s0 s1
+  t0="$(runtime)"; s0="$(wakeups)"; w0="$(date +%s.%N)"
   sleep "$SECONDS_EACH"
-  t1="$(ticks)"; w1="$(date +%s.%N)"
-  awk -v t="$((t1 - t0))" -v hz="$HZ" -v w0="$w0" -v w1="$w1" 'BEGIN { printf "%.2f", 100 * t / hz / (w1 - w0) }'
+  t1="$(runtime)"; s1="$(wakeups)"; w1="$(date +%s.%N)"
+  awk -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v w0="$w0" -v w1="$w1" \
+    'BEGIN { printf "cpu_percent %.3f wakeups_per_second %.0f", 100 * t / 1e9 / (w1 - w0), s / (w1 - w0) }'
 }
 
 # Window pixel of screen pixel (x, y): the 640 x 350 screen fills the largest centred 4:3
@@ -78,7 +82,7 @@ click_screen() {
   sleep 0.3
 }
 
-echo "menu cpu_percent $(measure)"
+echo "menu $(measure)"
 click_screen 135 135 # player 1's "Computer" box
 click_screen 435 135 # player 2's "Computer" box
 # The slowest computer players keep a match going for the whole measurement.
@@ -86,9 +90,8 @@ click_screen 121 185
 click_screen 421 185
 click_screen 280 320 # Play
 sleep 1
-echo "match cpu_percent $(measure)"
+echo "match $(measure)"
 kill -TERM "$PID" 2>/dev/null
 wait "$PID" 2>/dev/null
 PID=""
-grep -i "present" "$WORK/stderr"
 exit 0

@@ -8,10 +8,18 @@
 uint64_t elapsedMicros();
 // Sleeps for a number of microseconds (returns at once for 0).
 void sleepMicros(uint64_t micros);
-// Sleeps for one idle poll: about 1 ms, a few ms after a long run of idle polls.
+// Sleeps after a poll that found nothing: about 1 ms soon after input; after a long run of
+// idle polls, until input or a window event arrives or the next moment the game could see
+// a change without them (just before the next tick, a held-back present, a click's end).
 void idleSleep();
 // Starts the idle run again (after input or a retrace wait).
 void resetIdle();
+// Sleeps until a window event (input included) is waiting or a number of µs passed.
+void waitForEvents(uint64_t micros);
+// When a picture that changed will be presented (the next retrace); UINT64_MAX for none.
+uint64_t nextPresentTime();
+// When the mouse state changes by itself (a click's shortest press ends); UINT64_MAX for never.
+uint64_t pointerChangeTime();
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (before the window
 // system opens anything); writes to a standard output that was closed then fail.

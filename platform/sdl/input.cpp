@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 
 #include "platform/keyboard.h"
@@ -191,12 +193,22 @@ void setPointer(int windowX, int windowY)
     pointer.windowY = windowY;
 }
 
+namespace {
+
+// True right after a wait for events ended with none waiting.
+bool eventsJustRead = false;
+
+} // namespace
+
 bool pumpEvents()
 {
     if (!windowOpen()) {
         return false;
     }
-    SDL_PumpEvents();
+    if (!eventsJustRead) {
+        SDL_PumpEvents();
+    }
+    eventsJustRead = false;
     bool input = pumpPads();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -248,6 +260,24 @@ bool pumpEvents()
         resetIdle();
     }
     return input;
+}
+
+void waitForEvents(uint64_t micros)
+{
+    if (!windowOpen()) {
+        sleepMicros(micros);
+        return;
+    }
+    // Whole milliseconds, rounded up, so that the wake is never before the moment asked for.
+    const uint64_t ms = std::min<uint64_t>((micros + 999) / 1000, INT32_MAX);
+    // A wait that ended with nothing to read has just looked at the window system: the
+    // next pump need not look again.
+    eventsJustRead = SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 0;
+}
+
+uint64_t pointerChangeTime()
+{
+    return pointer.recentPresses != 0 ? pointer.recentUntil : UINT64_MAX;
 }
 
 bool keyWaiting()

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/idle_wait.h"
 #include "platform/timer.h"
 
 namespace {
@@ -24,11 +25,9 @@ const uint64_t startMicros = monotonicMicros();
 // Longest sleep between two looks at the window's events during a wait.
 constexpr uint64_t waitSliceMicros = 4000;
 
-// Idle polls: 1 ms sleeps, 3 ms once this many polls in a row found nothing.
-constexpr int idlePollsBeforeLongSleep = 500;
-constexpr uint64_t shortIdleMicros = 1000;
-constexpr uint64_t longIdleMicros = 3000;
+// Idle polls in a row since the latest input or retrace wait.
 int idlePolls = 0;
+uint64_t timedWaitEnd = 0; // when the latest waitTicks or waitForRetrace ended
 
 // Sleeps until a time, looking at events and presenting in slices no longer than
 // waitSliceMicros and never past a retrace start, so frames go out on time.
@@ -40,6 +39,7 @@ void waitUntil(uint64_t deadline)
         presentIfDue();
         const uint64_t now = elapsedMicros();
         if (now >= deadline) {
+            timedWaitEnd = now;
             return;
         }
         uint64_t slice = std::min(deadline - now, waitSliceMicros);
@@ -69,9 +69,15 @@ void sleepMicros(uint64_t micros)
 
 void idleSleep()
 {
-    sleepMicros(idlePolls < idlePollsBeforeLongSleep ? shortIdleMicros : longIdleMicros);
-    if (idlePolls < idlePollsBeforeLongSleep) {
+    const uint64_t now = elapsedMicros();
+    const IdleWait wait = idleWaitAt(now, idlePolls, timedWaitEnd, nextPresentTime(), pointerChangeTime());
+    if (idlePolls < idlePollsBeforeWaiting) {
         ++idlePolls;
+    }
+    if (wait.brief) {
+        sleepMicros(shortIdleMicros);
+    } else if (wait.until > now) {
+        waitForEvents(wait.until - now);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/exepath.h"
 #include "platform/mouse.h"
@@ -331,6 +332,17 @@ void chooseSurfaceOrRenderer()
     }
 }
 
+// What the display holds now.
+PictureState pictureNow()
+{
+    PictureState now{};
+    now.graphics = screen.graphicsMode;
+    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
+    now.pageVersion = screen.pageVersion[now.page];
+    now.textVersion = textScreenVersion();
+    return now;
+}
+
 // Gives the window the game's icon (the window keeps its own copy of the pixels).
 void setIcon(SDL_Window* window)
 {
@@ -527,17 +539,23 @@ void presentIfDue()
     if (display.window == nullptr) {
         return;
     }
-    PictureState now{};
-    now.graphics = screen.graphicsMode;
-    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
-    now.pageVersion = screen.pageVersion[now.page];
-    now.textVersion = textScreenVersion();
+    const PictureState now = pictureNow();
     const uint64_t micros = elapsedMicros();
     if (!presentDue(display.shown, now, micros)) {
         return;
     }
     recordPresent(display.shown, now, micros);
     present();
+}
+
+uint64_t nextPresentTime()
+{
+    if (display.window == nullptr) {
+        return UINT64_MAX;
+    }
+    const PictureState now = pictureNow();
+    const uint64_t next = retraceStartMicros(display.shown.retrace + 1);
+    return presentDue(display.shown, now, next) ? next : UINT64_MAX;
 }
 
 void toggleFullscreen()
