@@ -54,9 +54,11 @@ void drawMenu() {
 
     initCheckBox(130, 130, "Computer", computerBoxes[1]);
     initCheckBox(430, 130, "Computer", computerBoxes[2]);
-    initSlider(130, 180, 100, 50, 100, false, "Computer Speed:", computerSpeedSliders[1]);
-    initSlider(430, 180, 100, 50, 100, false, "Computer Speed:", computerSpeedSliders[2]);
-    initSlider(190, 270, 90, 1, 240, true, "Game Speed:", gameSpeedSlider);
+    initSlider(130, 180, maxComputerSpeedSetting, startComputerSpeedSetting, 100, false, "Computer Speed:",
+               computerSpeedSliders[1]);
+    initSlider(430, 180, maxComputerSpeedSetting, startComputerSpeedSetting, 100, false, "Computer Speed:",
+               computerSpeedSliders[2]);
+    initSlider(190, 270, maxGameSpeedSetting, startGameSpeedSetting, 240, true, "Game Speed:", gameSpeedSlider);
     initTextField(120, 220, 130, "Robot Name:", "Rob1", nameFields[1]);
     initTextField(420, 220, 130, "Robot Name:", "Rob2", nameFields[2]);
 }

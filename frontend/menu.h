@@ -13,6 +13,12 @@ struct PlayerSettings {
     int16_t computerSpeedSetting; // 1..100, larger is slower
 };
 
+// The sliders' ranges (each from 1) and where every visit to the menu starts them.
+constexpr int16_t maxComputerSpeedSetting = 100;
+constexpr int16_t startComputerSpeedSetting = 50;
+constexpr int16_t maxGameSpeedSetting = 90;
+constexpr int16_t startGameSpeedSetting = 1;
+
 // What the menu hands to the shell.
 struct MatchSettings {
     PlayerSettings players[3];    // players 1 and 2 (element 0 unused)

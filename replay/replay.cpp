@@ -18,9 +18,6 @@
 
 namespace {
 
-// Bounds of the settings a match may be recorded with (the menu's ranges).
-constexpr long maxComputerSpeedSetting = 100;
-constexpr long maxGameSpeedSetting = 90;
 // Longest program version text kept.
 constexpr std::size_t maxVersionLength = 64;
 
