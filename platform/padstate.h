@@ -35,7 +35,7 @@ enum PadAxis : uint8_t {
 
 // One followed pad.
 struct Pad {
-    bool connected;
+    bool connected;              // this place holds a pad now
     int id;                      // the backend's name for it
     uint32_t order;              // connection number: earlier pads have smaller numbers
     int player;                  // the robot it steers (1, 2) or 0 for none
@@ -51,13 +51,13 @@ struct PadAction {
 
 // All pads and what they steer.
 struct Pads {
-    Pad pads[maxPads];
+    Pad pads[maxPads];         // the places of the followed pads
     uint32_t connections;      // connections counted so far
-    PadMode mode;
+    PadMode mode;              // menu or match: what the controls give
     bool human[3];             // players 1 and 2 played by people (element 0 unused)
     int startX, startY;        // the menu point Start clicks, in screen pixels
     double pointerRestX;       // pointer motion not yet a whole pixel
-    double pointerRestY;
+    double pointerRestY;       // the same, downwards
     uint64_t lastPointerStep;  // time of the last pointer step (µs), 0 for none yet
 };
 

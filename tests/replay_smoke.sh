@@ -45,7 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-running() { kill -0 "$PID" 2>/dev/null; }
+# running, find_window, press, click_play, expect_end.
+source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
 
 # Starts the game with arguments, its outputs in the work folder.
 start() {
@@ -57,50 +58,6 @@ start() {
 failcase() {
   echo "--- standard error:"; cat "$WORK/stderr" 2>/dev/null
   fail "$CASE: $*"
-}
-
-find_window() {
-  local i
-  WINDOW=""
-  for ((i = 0; i < 100; i++)); do
-    WINDOW="$(xdotool search --name '^Robo Duel$' 2>/dev/null | head -n 1)"
-    [[ -n "$WINDOW" ]] && return
-    sleep 0.1
-  done
-  failcase "no window titled \"Robo Duel\""
-}
-
-press() {
-  xdotool windowfocus "$WINDOW" 2>/dev/null
-  xdotool key "$@" 2>/dev/null
-}
-
-# Clicks the menu's Play button, placed as the window scales the 640 x 350 screen.
-click_play() {
-  local WIDTH HEIGHT vw vh x y
-  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
-  if ((WIDTH * 3 <= HEIGHT * 4)); then
-    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
-  else
-    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
-  fi
-  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
-  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
-  xdotool mousemove --window "$WINDOW" "$x" "$y" click 1 2>/dev/null
-}
-
-# Waits up to SECONDS for the end and expects the exit status.
-expect_end() {
-  local status="$1" seconds="$2" i got
-  for ((i = 0; i < seconds * 10; i++)); do
-    running || break
-    sleep 0.1
-  done
-  running && failcase "the program did not end within $seconds s"
-  wait "$PID"
-  got=$?
-  PID=""
-  [[ $got -eq $status ]] || failcase "exit status $got, expected $status"
 }
 
 REPLAY="$WORK/fight.rep"

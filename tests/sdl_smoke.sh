@@ -54,6 +54,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# running, find_window, press, click_play, expect_end.
+source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
+
 show_output() {
   echo "--- standard output:"; cat "$WORK/stdout" 2>/dev/null; echo
   echo "--- standard error:"; cat "$WORK/stderr" 2>/dev/null
@@ -77,8 +80,6 @@ start() {
   PID=$!
 }
 
-running() { kill -0 "$PID" 2>/dev/null; }
-
 # Waits for the loading line: "Loading." and nine more dots, one every 10 ticks (about 5 s).
 wait_loaded() {
   local i
@@ -90,56 +91,10 @@ wait_loaded() {
   failcase "no complete loading line within 15 s"
 }
 
-# Sets WINDOW to the game's window, found by its exact title.
-find_window() {
-  local i
-  WINDOW=""
-  for ((i = 0; i < 100; i++)); do
-    WINDOW="$(xdotool search --name '^Robo Duel$' 2>/dev/null | head -n 1)"
-    [[ -n "$WINDOW" ]] && return
-    sleep 0.1
-  done
-  failcase "no window titled \"Robo Duel\""
-}
-
-press() {
-  xdotool windowfocus "$WINDOW" 2>/dev/null
-  xdotool key "$1" 2>/dev/null
-}
-
-# Clicks the menu's Play button (screen pixel 280, 320), placed as the window scales
-# the 640 x 350 screen into its largest centred 4:3 rectangle.
-click_play() {
-  local WIDTH HEIGHT vw vh x y
-  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
-  if ((WIDTH * 3 <= HEIGHT * 4)); then
-    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
-  else
-    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
-  fi
-  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
-  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
-  xdotool mousemove --window "$WINDOW" "$x" "$y" click 1 2>/dev/null
-}
-
 # Expects the program still running after a while: the error stays on the screen.
 expect_shown() {
   sleep "$1"
   running || failcase "the window closed instead of showing the error"
-}
-
-# Waits up to 5 s for the end and expects the exit status.
-expect_end() {
-  local i status
-  for ((i = 0; i < 50; i++)); do
-    running || break
-    sleep 0.1
-  done
-  running && failcase "the program did not end"
-  wait "$PID"
-  status=$?
-  PID=""
-  [[ $status -eq $1 ]] || failcase "exit status $status, expected $1"
 }
 
 expect_stderr() {

@@ -129,7 +129,7 @@ TEST_F(TextScreenTest, DrawsGlyphsAtDoubleHeightInGreyOnBlack)
             ASSERT_TRUE(p == grey || p == black) << x << "," << y;
             // The "A" is in row 1, column 1: pixels 8..15 across, 16..31 down.
             const bool inCell = x >= 8 && x < 16 && y >= 16 && y < 32;
-            const bool set = inCell && (font8x8['A'][(y - 16) / 2] & (0x80u >> (x - 8))) != 0;
+            const bool set = inCell && (font8x8[static_cast<unsigned char>('A')][(y - 16) / 2] & (0x80u >> (x - 8))) != 0;
             ASSERT_EQ(p == grey, set) << x << "," << y;
             greyCount += p == grey;
         }

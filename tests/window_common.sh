@@ -1,0 +1,51 @@
+# Helpers the window smoke scripts share (sourced, not run). The sourcing script sets PID
+# (the game's process) and defines failcase MESSAGE (report and exit).
+
+running() { kill -0 "$PID" 2>/dev/null; }
+
+# Sets WINDOW to the game's window, found by its exact title.
+find_window() {
+  local i
+  WINDOW=""
+  for ((i = 0; i < 100; i++)); do
+    WINDOW="$(xdotool search --name '^Robo Duel$' 2>/dev/null | head -n 1)"
+    [[ -n "$WINDOW" ]] && return
+    sleep 0.1
+  done
+  failcase "no window titled \"Robo Duel\""
+}
+
+# Presses keys (xdotool key names) in the game's window.
+press() {
+  xdotool windowfocus "$WINDOW" 2>/dev/null
+  xdotool key "$@" 2>/dev/null
+}
+
+# Clicks the menu's Play button (screen pixel 280, 320), placed as the window scales
+# the 640 x 350 screen into its largest centred 4:3 rectangle.
+click_play() {
+  local WIDTH HEIGHT vw vh x y
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
+  if ((WIDTH * 3 <= HEIGHT * 4)); then
+    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
+  else
+    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
+  fi
+  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
+  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
+  xdotool mousemove --window "$WINDOW" "$x" "$y" click 1 2>/dev/null
+}
+
+# Waits up to SECONDS (default 5) for the end and expects the exit STATUS.
+expect_end() {
+  local status="$1" seconds="${2:-5}" i got
+  for ((i = 0; i < seconds * 10; i++)); do
+    running || break
+    sleep 0.1
+  done
+  running && failcase "the program did not end within $seconds s"
+  wait "$PID"
+  got=$?
+  PID=""
+  [[ $got -eq $status ]] || failcase "exit status $got, expected $status"
+}
