@@ -36,9 +36,11 @@ BAR_ROW = 35
 BAR1 = (79, 290)    # robot 1's bar: x range searched
 BAR2 = (398, 610)   # robot 2's bar
 
-# The menu's buttons, in screen pixels.
+# The menu's buttons and player 1's name field, in screen pixels.
 PLAY = (280, 320)
 QUIT = (90, 320)
+NAME1 = (180, 226)
+NEW_NAME = "Zed"  # names take only "a" to "y" and spaces: the field shows "ed" in both players
 
 deadline = time.monotonic() + TEST_SECONDS
 
@@ -376,17 +378,25 @@ def serve(folder, corrupt):
     return server
 
 
-def reference_menu(headless, out):
+def reference_menus(headless, out):
+    """The menu as roboduel-headless draws it, and again once player 1's robot is renamed."""
     script = os.path.join(out, "menu.script")
     with open(script, "w") as f:
-        f.write("@5.5s png menu-reference.png\n@6s key esc\n")
+        f.write("@5.5s png menu-reference.png\n"
+                f"@6s click {NAME1[0]} {NAME1[1]}\n" +
+                "@6.5s key backspace\n" * 4 +
+                f"@7s type {NEW_NAME}\n@7.5s key enter\n@9s png menu-renamed.png\n@9.5s key esc\n")
     run = subprocess.run([headless, script, "--out", out, "--log", os.path.join(out, "headless.log")],
                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
     check(run.returncode == 0, f"roboduel-headless failed ({run.returncode}): {run.stderr.strip()}")
-    with open(os.path.join(out, "menu-reference.png"), "rb") as f:
-        width, height, rows = decode_png(f.read())
-    check((width, height) == (WIDTH, HEIGHT), "the reference picture is not 640 x 350")
-    return rows
+    pictures = []
+    for name in ("menu-reference.png", "menu-renamed.png"):
+        with open(os.path.join(out, name), "rb") as f:
+            width, height, rows = decode_png(f.read())
+        check((width, height) == (WIDTH, HEIGHT), f"{name} is not 640 x 350")
+        pictures.append(rows)
+    check(pictures[0] != pictures[1], "renaming the robot did not change the headless menu")
+    return pictures
 
 
 CANVAS_RECT = ('(() => { const r = document.getElementById("canvas").getBoundingClientRect();'
@@ -422,7 +432,19 @@ def fullscreen(browser, reference, out):
     return state
 
 
-def play(browser, base, reference, out, notes):
+def rename_robot(browser, renamed):
+    """Player 1's name field takes typed keys: Backspace, a shifted letter, letters, Enter."""
+    click(browser, *NAME1)
+    time.sleep(0.3)
+    for _ in range(4):
+        press_key(browser, "Backspace", "Backspace", 8)
+    for letter in NEW_NAME:
+        press_key(browser, letter, "Key" + letter.upper(), ord(letter.upper()), letter)
+    press_key(browser, "Enter", "Enter", 13, "\r")
+    wait_for(browser, "the renamed robot in the menu", lambda s: same_picture(s, renamed), 10)
+
+
+def play(browser, base, reference, renamed, out, notes):
     browser.send("Page.navigate", {"url": base + "/index.html"})
 
     # The text screen first: the program's folder, then the loading line growing dot by dot.
@@ -448,6 +470,7 @@ def play(browser, base, reference, out, notes):
                  ", ".join(f"{kind} {100 * share:.1f}%" for kind, share in sorted(used.items())))
 
     fullscreen(browser, reference, out)
+    rename_robot(browser, renamed)
 
     click(browser, *PLAY)
     # The menu leaves the status rows black; the first match frame draws there.
@@ -472,7 +495,7 @@ def play(browser, base, reference, out, notes):
     check(bar_length(hit, BLUE, BAR1) == full1, "robot 1's bar changed")
     browser.screenshot(os.path.join(out, "kick.png"))
 
-    # Escape ends the match; the menu comes back as it was.
+    # Escape ends the match; the menu comes back drawn afresh (its names as at the start).
     press_key(browser, "Escape", "Escape", 27)
     wait_for(browser, "the menu after the match", lambda s: same_picture(s, reference), 15)
 
@@ -515,7 +538,7 @@ def main():
     corrupt = shapes.replace(b"305", b"3x5", 1)
     check(corrupt != shapes, "the shape file has no number to spoil")
 
-    reference = reference_menu(args.headless, out)
+    reference, renamed = reference_menus(args.headless, out)
     server = serve(os.path.abspath(args.web_dir), corrupt)
     base = f"http://127.0.0.1:{server.server_address[1]}"
     notes = []
@@ -524,7 +547,7 @@ def main():
         browser = Browser(args.chromium, profile, log)
         try:
             browser.open_page()
-            play(browser, base, reference, out, notes)
+            play(browser, base, reference, renamed, out, notes)
             bad_shape_file(browser, base, out)
         except Failure as failure:
             try:
