@@ -2,7 +2,9 @@
 
 #include "net/transport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <enet/enet.h>
 
 namespace {
@@ -99,6 +101,13 @@ NetEvent handleEvent(NetLink& link, ENetEvent& ev)
 }
 
 } // namespace
+
+// The thread that services a link while the game is elsewhere.
+struct NetKeepalive {
+    std::atomic<bool> stop{false}; // asks the thread to end
+    bool lost = false;             // the other side was lost
+    std::thread thread;            // the servicing thread
+};
 
 std::string parseJoinAddress(std::string_view text, JoinAddress& address)
 {
@@ -239,6 +248,7 @@ void dropPeer(NetLink& link)
 
 void closeNet(NetLink& link)
 {
+    stopKeepalive(link);
     if (link.host == nullptr) return;
     if (link.peer != nullptr && link.connected) {
         enet_peer_disconnect(link.peer, 0);
@@ -273,4 +283,32 @@ uint32_t netRoundTripMillis(const NetLink& link)
 uint16_t netLocalPort(const NetLink& link)
 {
     return link.host == nullptr ? 0 : link.host->address.port;
+}
+
+void startKeepalive(NetLink& link)
+{
+    if (link.keepalive != nullptr || link.host == nullptr) return;
+    NetKeepalive* k = new NetKeepalive;
+    link.keepalive = k;
+    k->thread = std::thread([&link, k] {
+        // Slices short enough that stopping never waits long.
+        constexpr uint32_t sliceMillis = 10;
+        while (!k->stop.load()) {
+            NetEvent ev = serviceNet(link, sliceMillis);
+            if (ev.kind == NetEventKind::lost) k->lost = true;
+            if (ev.kind == NetEventKind::packet) ++link.counters.unexpected;
+        }
+    });
+}
+
+bool stopKeepalive(NetLink& link)
+{
+    NetKeepalive* k = link.keepalive;
+    if (k == nullptr) return false;
+    k->stop.store(true);
+    k->thread.join();
+    bool lost = k->lost;
+    delete k;
+    link.keepalive = nullptr;
+    return lost;
 }

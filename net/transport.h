@@ -12,6 +12,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct NetKeepalive;
 
 // Milliseconds without a packet after which the other side counts as lost.
 constexpr uint32_t netSilenceLimitMillis = 5000;
@@ -40,6 +41,7 @@ struct NetLink {
     bool connected;        // the other side is there
     uint32_t lastHeard;    // ENet time (ms) the other side was last heard from
     NetCounters counters;  // drops and deliveries
+    NetKeepalive* keepalive; // the service thread while the game is away (in the menu), or null
 };
 
 // What one service of the link brought.
@@ -80,6 +82,12 @@ void flushNet(NetLink& link);
 void dropPeer(NetLink& link);
 // Disconnects cleanly (waiting briefly for the other side's answer) and closes the host.
 void closeNet(NetLink& link);
+// Services the link from a thread of its own while the game cannot (its menu runs): the
+// other side stays answered, further guests are refused, and packets that arrive are
+// dropped. Nothing else may touch the link until stopKeepalive.
+void startKeepalive(NetLink& link);
+// Ends the service thread; returns true when the other side was lost meanwhile.
+bool stopKeepalive(NetLink& link);
 // Bytes this end has sent and received over the link, ENet headers included.
 uint64_t netBytesSent(const NetLink& link);
 // Bytes received, see netBytesSent.

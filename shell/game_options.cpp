@@ -14,7 +14,7 @@ constexpr const char* programName = "roboduel";
 constexpr int minWindowSide = 100;
 constexpr int maxWindowSide = 16384;
 
-enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb };
+enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb, optHost, optJoin, optDelay, optBind };
 
 // New options go here, and their effect in readGameOptions below.
 constexpr OptionSpec gameOptions[] = {
@@ -27,6 +27,10 @@ constexpr OptionSpec gameOptions[] = {
     {optRecord, "record", 0, ArgumentKind::required, "FILE", "write every match of the run to FILE as a replay"},
     {optReplay, "replay", 0, ArgumentKind::required, "FILE", "show the matches recorded in FILE, then end (Escape ends at once)"},
     {optForce, "force", 0, ArgumentKind::none, nullptr, "let --record replace an existing FILE"},
+    {optHost, "host", 0, ArgumentKind::optional, "PORT", "play robot 1 against a guest on another machine (port 41770)"},
+    {optJoin, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
+    {optDelay, "delay", 0, ArgumentKind::required, "N", "input delay in frames across machines, 0 to 15 (default 3)"},
+    {optBind, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -62,6 +66,7 @@ void printHelp(std::FILE* to)
 int readGameOptions(int argc, const char* const* argv, GameOptions& options, std::FILE* out, std::FILE* err)
 {
     CommandLine line;
+    bool delayGiven = false, bindGiven = false;
     std::string error = parseCommandLine(gameOptions, argc, argv, line);
     if (error.empty() && !line.positionals.empty()) {
         error = "unexpected argument '" + line.positionals.front() + "'";
@@ -101,6 +106,13 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
             break;
         case optForce:
             options.force = true;
+        case optHost:
+        case optJoin:
+        case optDelay:
+        case optBind:
+            delayGiven = delayGiven || given.spec->id == optDelay;
+            bindGiven = bindGiven || given.spec->id == optBind;
+            error = readNetOption(given, options.net);
             break;
         case optScale: {
             int choice = 0;
@@ -115,6 +127,9 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
     }
     if (error.empty() && options.force && options.recordPath.empty()) {
         error = "--force needs --record";
+    }
+    if (error.empty()) {
+        error = checkNetOptions(options.net, delayGiven, bindGiven);
     }
     if (!error.empty()) {
         return reportUsageError(err, programName, error);

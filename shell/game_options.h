@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "shell/netplay.h"
 
 // Everything the game's command line can set; the defaults are the plain game.
 struct GameOptions {
@@ -13,6 +14,7 @@ struct GameOptions {
     std::string recordPath; // --record: every match of the run is written there ("" for none)
     std::string replayPath; // --replay: the recorded matches are shown instead of the menu
     bool force = false;     // --force: an existing record file is replaced
+    NetPlayOptions net;     // play across two machines: --host, --join, --delay, --bind
 };
 
 // Reads the game's command line into `options`. Prints --help and --version to `out`

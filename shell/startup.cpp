@@ -11,6 +11,7 @@
 #include "match/step.h"
 #include "robot/motion.h"
 #include "shell/match.h"
+#include "shell/netplay.h"
 #include "shell/placement.h"
 
 GameRecords game;
@@ -116,6 +117,11 @@ int runProgram(ReplayRecorder* recorder, SyncTest* syncTest)
         openGraphics(game.startDirectory);
         graphicsOpen = true;
 
+        if (netPlayOptions.role != NetRole::none) {
+            const int status = runNetPlay();
+            closeGraphics();
+            return status;
+        }
         while (runMenu(game.settings)) {
             prepareMatch(clockSeed());
             setPadPlayers(!game.robot1.computerPlayed, !game.robot2.computerPlayed);

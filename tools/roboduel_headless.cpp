@@ -21,6 +21,7 @@
 #include "platform/headless/headless.h"
 #include "replay/replay.h"
 #include "rollback/rollback.h"
+#include "shell/netplay.h"
 #include "shell/startup.h"
 
 namespace {
@@ -64,6 +65,7 @@ struct Options {
     std::string replayPath;  // "": play the script; else play the recorded matches
     bool verify = false;     // with a replay: check its stored hashes only, no pictures
     uint32_t syncDepth = 0;  // 0: no sync test; else frames played again after each frame
+    std::string netLogPath;  // "": no network log
 };
 
 // A click's release follows its press by this much virtual time: shorter than a
@@ -72,7 +74,8 @@ constexpr uint64_t clickMicros = 50000;
 
 constexpr const char* programName = "roboduel-headless";
 
-enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest };
+enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest,
+                optHost, optJoin, optDelay, optBind, optNetLog };
 
 constexpr OptionSpec toolOptions[] = {
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
@@ -93,6 +96,12 @@ constexpr OptionSpec toolOptions[] = {
      "with --replay: check every stored state hash, draw nothing, report the frames checked"},
     {optSyncTest, "synctest", 0, ArgumentKind::required, "N",
      "after every frame, play the last N (1..30) again and compare each state hash"},
+    {optHost, "host", 0, ArgumentKind::optional, "PORT", "play robot 1 against a guest on another machine (0: any free port)"},
+    {optJoin, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
+    {optDelay, "delay", 0, ArgumentKind::required, "N", "input delay in frames across machines, 0 to 15 (default 3)"},
+    {optBind, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},
+    {optNetLog, "net-log", 0, ArgumentKind::required, "FILE",
+     "across machines: write each frame's keys and state hash, and the link's events, there"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
 };
@@ -128,6 +137,9 @@ void printUsage(std::FILE* to)
         "that cannot be used (or a --record file that exists, cannot be made or was not\n"
         "written in full);\n"
         "with --synctest: 3 when a frame played again differs (standard error names it).\n"
+        "across machines: 10 the other side was lost, 11 the two games differ, 12 the host\n"
+        "has a guest already, 13 the port or the host's name cannot be used. While it\n"
+        "waits on the network the virtual clock stands still.\n"
         "More in the manual page roboduel-headless(6) and in the README.\n",
         to);
 }
@@ -433,6 +445,7 @@ bool readScript(const std::string& path, std::vector<Event>& events)
 int parseOptions(int argc, char** argv, Options& options)
 {
     CommandLine line;
+    bool netDelayGiven = false, netBindGiven = false;
     std::string error = parseCommandLine(toolOptions, argc, argv, line);
     for (const GivenOption& given : line.options) {
         if (!error.empty()) {
@@ -485,6 +498,17 @@ int parseOptions(int argc, char** argv, Options& options)
             options.syncDepth = static_cast<uint32_t>(depth);
             break;
         }
+        case optHost:
+        case optJoin:
+        case optDelay:
+        case optBind:
+            netDelayGiven = netDelayGiven || given.spec->id == optDelay;
+            netBindGiven = netBindGiven || given.spec->id == optBind;
+            error = readNetOption(given, netPlayOptions);
+            break;
+        case optNetLog:
+            options.netLogPath = given.value;
+            break;
         case optLimit: {
             uint64_t micros = 0;
             if (!parseDecimalMicros(given.value, 1000000, micros) || micros == 0) {
@@ -502,6 +526,12 @@ int parseOptions(int argc, char** argv, Options& options)
                 error = optionLabel(given) + " needs --gif";
             }
         }
+    }
+    if (error.empty()) {
+        error = checkNetOptions(netPlayOptions, netDelayGiven, netBindGiven);
+    }
+    if (error.empty() && !options.netLogPath.empty() && netPlayOptions.role == NetRole::none) {
+        error = "--net-log needs --host or --join";
     }
     if (error.empty() && options.gifFrom > options.gifTo) {
         error = "--from " + std::to_string(options.gifFrom) + " comes after --to " + std::to_string(options.gifTo);
@@ -948,6 +978,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
                      options.logPath.empty() ? "-" : options.logPath.c_str());
         return statusUsage;
+    }
+    if (!options.netLogPath.empty()) {
+        netPlayOptions.log = std::fopen(options.netLogPath.c_str(), "w");
+        if (netPlayOptions.log == nullptr) {
+            std::fprintf(stderr, "roboduel-headless: cannot write the network log %s\n", options.netLogPath.c_str());
+            return statusUsage;
+        }
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty(),

@@ -380,6 +380,10 @@ bool keyWaiting()
     return false;
 }
 
+void keepResponsive()
+{
+}
+
 uint8_t nextKey()
 {
     for (;;) {

@@ -294,6 +294,13 @@ bool keyWaiting()
     return keyReady(keyBuffer);
 }
 
+void keepResponsive()
+{
+    pumpEvents();
+    endIfAsked();
+    presentIfDue();
+}
+
 uint8_t nextKey()
 {
     for (;;) {

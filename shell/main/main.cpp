@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "replay/replay.h"
 #include "shell/game_options.h"
+#include "shell/netplay.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv)
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     }
     setDisplayOptions(options.display);
     setControllerMappings(options.controllerMappings);
+    netPlayOptions = options.net;
     try {
         startPlatform();
     } catch (const ProgramExit& exit) {

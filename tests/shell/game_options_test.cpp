@@ -162,3 +162,48 @@ TEST(GameOptions, ControllerDbReadsAMappingFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GameOptions, NetworkOptionsSetHostOrGuest)
+{
+    const Outcome host = run({"--host", "--delay", "0"});
+    ASSERT_EQ(host.status, -1) << host.err;
+    EXPECT_EQ(host.options.net.role, NetRole::host);
+    EXPECT_EQ(host.options.net.port, netDefaultPort);
+    EXPECT_EQ(host.options.net.delay, 0);
+    const Outcome port = run({"--host=5000", "--bind", "127.0.0.1"});
+    ASSERT_EQ(port.status, -1) << port.err;
+    EXPECT_EQ(port.options.net.port, 5000);
+    EXPECT_EQ(port.options.net.bindAddress, "127.0.0.1");
+    const Outcome guest = run({"--join", "[::1]:7000"});
+    ASSERT_EQ(guest.status, -1) << guest.err;
+    EXPECT_EQ(guest.options.net.role, NetRole::guest);
+    EXPECT_EQ(guest.options.net.join.name, "::1");
+    EXPECT_EQ(guest.options.net.join.port, 7000);
+    EXPECT_EQ(guest.options.net.delay, netDefaultDelay);
+}
+
+TEST(GameOptions, BadNetworkOptionsGiveOneLineAndStatus2)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--host", "--join", "a"}, "--host and --join exclude each other"},
+        {{"--join", "a", "--host"}, "--host and --join exclude each other"},
+        {{"--host=70000"}, "--host needs a whole number from 0 to 65535, got '70000'"},
+        {{"--join", "a:0"}, "--join: port must be 1 to 65535"},
+        {{"--host", "--delay", "16"}, "--delay needs a whole number from 0 to 15, got '16'"},
+        {{"--delay", "3"}, "--delay needs --host or --join"},
+        {{"--join", "a", "--bind", "127.0.0.1"}, "--bind needs --host"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, usageStatus) << c.message;
+        EXPECT_EQ(o.err, std::string("roboduel: ") + c.message + "\nTry 'roboduel --help' for more information.\n");
+    }
+}
+
+} // namespace

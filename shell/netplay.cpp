@@ -1,0 +1,639 @@
+// Play across two machines in lockstep: handshake, the host's menu and matches, the
+// guest's waiting line, and the frame loop that waits for both sides' keys.
+
+#include "shell/netplay.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <xxhash.h>
+
+#include "cli/command_line.h"
+#include "frontend/controls.h"
+#include "frontend/help.h"
+#include "match/step.h"
+#include "net/lockstep.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/timer.h"
+#include "shell/startup.h"
+
+NetPlayOptions netPlayOptions;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Clock ticks a message about the link stays on screen (about two seconds).
+constexpr uint32_t messageTicks = 36;
+// Frames shown per second: one per retrace.
+constexpr double framesPerSecond = 1007000000.0 / 14368000.0;
+// Slice of a wait for the network, in milliseconds.
+constexpr uint32_t waitSliceMillis = 2;
+// While a frame waits, our keys go out again this often, in case the last went astray.
+constexpr auto resendEvery = std::chrono::milliseconds(10);
+// A handshake answer must come within this time.
+constexpr auto handshakeLimit = std::chrono::milliseconds(netSilenceLimitMillis);
+// How long a host waits for a refused guest to leave before cutting it off.
+constexpr auto mismatchLeaveLimit = std::chrono::milliseconds(2000);
+
+// How a networked match ended.
+enum class Outcome { finished, lost, outOfStep };
+
+// Everything of the link and the running match.
+struct Session {
+    NetLink link;             // the ENet link
+    HelloPacket hello;        // this side's handshake
+    uint16_t match;           // number of the running (or latest) match
+    InputExchange exchange;   // both sides' keys
+    HashCheck hashes;         // both sides' state hashes
+    bool peerOutOfStep;       // the other side reported a difference
+    uint32_t peerOutOfStepFrame; // at this frame
+    uint32_t staleDropped;    // packets of another match, or unexpected at this point
+    uint32_t stalls;          // frames that had to wait for the other side
+    uint64_t stallMicros;     // total time of those waits
+    Clock::time_point lastSent; // when our keys last went out
+};
+
+Session session;
+
+void logLine(const char* format, auto... args)
+{
+    if (netPlayOptions.log == nullptr) return;
+    std::fprintf(netPlayOptions.log, format, args...);
+    std::fputc('\n', netPlayOptions.log);
+    std::fflush(netPlayOptions.log);
+}
+
+// One line on standard error and in the log.
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "roboduel: %s\n", text.c_str());
+    logLine("net message %s", text.c_str());
+}
+
+// Shows a line alone in the middle of the screen.
+void showLine(const std::string& text)
+{
+    drawOnPage(0);
+    showPage(0);
+    clearPage();
+    setDrawColor(15);
+    setTextSize(1);
+    setTextAlignment(1, 1);
+    drawText(screenWidth / 2, screenHeight / 2, text);
+    setTextAlignment(0, 2);
+    waitForRetrace();
+}
+
+// Shows a message for a moment and reports it.
+void showMessage(const std::string& text)
+{
+    report(text);
+    showLine(text);
+    waitTicks(messageTicks);
+}
+
+uint64_t shapeFileHash()
+{
+    std::ifstream in(game.startDirectory + "Rob.crd", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+HelloPacket makeHello()
+{
+    HelloPacket h{};
+    h.protocol = netProtocolVersion;
+    const char* version = programVersion();
+    h.programVersion = makeNetText(version, std::strlen(version));
+    h.shapeHash = shapeFileHash();
+    h.mode = NetMode::lockstep;
+    h.delay = netPlayOptions.delay;
+    h.rollbackFrames = 0;
+    return h;
+}
+
+bool sendPacket(const NetPacket& p)
+{
+    bool ok = sendNet(session.link, p);
+    flushNet(session.link);
+    return ok;
+}
+
+void sendInputs()
+{
+    NetPacket p{};
+    p.kind = PacketKind::inputs;
+    p.inputs.match = session.match;
+    outgoingInputs(session.exchange, p.inputs);
+    sendPacket(p);
+    session.lastSent = Clock::now();
+}
+
+// Takes in one packet during a match; one of another match is dropped and counted.
+void takeMatchPacket(const NetPacket& p)
+{
+    switch (p.kind) {
+    case PacketKind::inputs:
+        if (p.inputs.match == session.match) receiveRemoteInputs(session.exchange, p.inputs);
+        else ++session.staleDropped;
+        break;
+    case PacketKind::stateHash:
+        if (p.stateHash.match == session.match) noteRemoteHash(session.hashes, p.stateHash.frame, p.stateHash.hash);
+        else ++session.staleDropped;
+        break;
+    case PacketKind::matchEnd:
+        if (p.matchEnd.match == session.match && !session.peerOutOfStep) {
+            session.peerOutOfStep = true;
+            session.peerOutOfStepFrame = p.matchEnd.frame;
+        }
+        break;
+    default:
+        ++session.staleDropped;
+        break;
+    }
+}
+
+// Services the link once, waiting up to waitMillis; false when the other side is lost.
+bool serviceMatch(uint32_t waitMillis)
+{
+    NetEvent ev = serviceNet(session.link, waitMillis);
+    if (ev.kind == NetEventKind::lost) return false;
+    if (ev.kind == NetEventKind::packet) takeMatchPacket(ev.packet);
+    return true;
+}
+
+// Takes in everything that has arrived, without waiting; false when the other side is lost.
+bool drainMatch()
+{
+    for (int i = 0; i < 64; ++i) {
+        NetEvent ev = serviceNet(session.link, 0);
+        if (ev.kind == NetEventKind::lost) return false;
+        if (ev.kind == NetEventKind::none) return true;
+        if (ev.kind == NetEventKind::packet) takeMatchPacket(ev.packet);
+    }
+    return true;
+}
+
+// Waits (asleep, the window kept alive) until both sides' keys for the frame are known.
+// False when the other side is lost.
+bool waitForFrame(uint32_t frame)
+{
+    if (!drainMatch()) return false;
+    if (frameReady(session.exchange, frame) || session.peerOutOfStep) return true;
+    ++session.stalls;
+    Clock::time_point start = Clock::now();
+    while (!frameReady(session.exchange, frame) && !session.peerOutOfStep) {
+        keepResponsive();
+        if (!serviceMatch(waitSliceMillis)) return false;
+        if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
+    }
+    session.stallMicros += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    return true;
+}
+
+// Reads this machine's key for the next frame: at most one, as the key of our robot.
+SideInput readLocalKey(int robotNumber)
+{
+    if (!keyWaiting()) return SideInput{};
+    uint8_t key = nextKey();
+    if (key == keyExtendedPrefix) {
+        // A key without a character: its scan code follows and means nothing in a match.
+        if (keyWaiting()) nextKey();
+        return SideInput{};
+    }
+    return keyForRobot(key, robotNumber);
+}
+
+// Waits for a key here while keeping the link answered; false when the other side is lost.
+bool waitForLocalKey()
+{
+    for (;;) {
+        if (keyWaiting()) {
+            nextKey();
+            return true;
+        }
+        if (!serviceMatch(waitSliceMillis)) return false;
+    }
+}
+
+// The help screens, each left with a key of this machine; the other side's keys keep
+// arriving meanwhile. False when the other side is lost.
+bool showNetHelp()
+{
+    const int savedColour = openHelp();
+    bool ok = waitForLocalKey();
+    if (ok) {
+        showSecondHelpScreen();
+        ok = waitForLocalKey();
+    }
+    closeHelp(savedColour);
+    return ok;
+}
+
+void logPoll(char* out, const PollRead& poll)
+{
+    if (poll.keyRead) std::snprintf(out, 3, "%02x", poll.key);
+    else std::snprintf(out, 3, "--");
+}
+
+// True (with the frame) when the two sides' states have parted.
+bool outOfStep(uint32_t& frame)
+{
+    if (findHashDifference(session.hashes, frame)) return true;
+    if (session.peerOutOfStep) {
+        frame = session.peerOutOfStepFrame;
+        return true;
+    }
+    return false;
+}
+
+// Plays the prepared match with the other side; the host's key is poll 1, the guest's poll 2.
+Outcome playNetMatch(bool isHost)
+{
+    MatchState& state = game.match;
+    resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
+    resetExchange(session.exchange, netPlayOptions.delay);
+    resetHashCheck(session.hashes);
+    session.peerOutOfStep = false;
+    session.stalls = 0;
+    session.stallMicros = 0;
+    uint64_t sentBefore = netBytesSent(session.link);
+    uint64_t receivedBefore = netBytesReceived(session.link);
+    const int robotNumber = isHost ? 1 : 2;
+
+    openMatch(state, &game.pages);
+    logLine("net match %u seed %u speed %d", session.match, game.starSeed, game.settings.gameSpeedSetting);
+    for (int p = 1; p <= 2; ++p) {
+        const PlayerSettings& player = game.settings.players[p];
+        logLine("net player %d %d %d %s", p, player.byComputer ? 1 : 0, player.computerSpeedSetting,
+                player.robotName.c_str());
+    }
+    logLine("net start %016llx", static_cast<unsigned long long>(hashMatchState(state)));
+    Outcome outcome = Outcome::finished;
+    uint32_t differentFrame = 0;
+    while (state.phase == MatchPhase::playing) {
+        const uint32_t frame = state.frame;
+        enterLocalInput(session.exchange, frame, readLocalKey(robotNumber));
+        sendInputs();
+        if (!waitForFrame(frame)) {
+            outcome = Outcome::lost;
+            break;
+        }
+        if (outOfStep(differentFrame)) {
+            outcome = Outcome::outOfStep;
+            break;
+        }
+        ExchangedFrame keys = exchangedFrame(session.exchange, frame);
+        FrameInput input = isHost ? netFrameInput(keys.local, keys.remote) : netFrameInput(keys.remote, keys.local);
+        bool lost = false;
+        beginFrame(state);
+        if (input.polls[0].keyRead && input.polls[0].key == keyHelp) lost = !showNetHelp();
+        applyPoll(state, input.polls[0], &game.pages);
+        showFrame(state, &game.pages);
+        const bool secondPoll = secondPollDue(state);
+        if (secondPoll) {
+            if (!lost && input.polls[1].keyRead && input.polls[1].key == keyHelp) lost = !showNetHelp();
+            applyPoll(state, input.polls[1], &game.pages);
+        }
+        finishFrame(state, &game.pages);
+        if (lost) {
+            outcome = Outcome::lost;
+            break;
+        }
+        const uint64_t hash = hashMatchState(state);
+        char k0[3], k1[3];
+        logPoll(k0, input.polls[0]);
+        logPoll(k1, secondPoll ? input.polls[1] : PollRead{});
+        logLine("net frame %u keys %s %s hash %016llx", state.frame, k0, k1, static_cast<unsigned long long>(hash));
+        if (state.frame % netHashInterval == 0) {
+            noteLocalHash(session.hashes, state.frame, hash);
+            NetPacket p{};
+            p.kind = PacketKind::stateHash;
+            p.stateHash = {session.match, state.frame, hash};
+            sendPacket(p);
+        }
+    }
+    if (outcome == Outcome::outOfStep) {
+        NetPacket p{};
+        p.kind = PacketKind::matchEnd;
+        p.matchEnd = {session.match, MatchEndReason::outOfStep, differentFrame};
+        sendPacket(p);
+        showMessage("out of step with the other player at frame " + std::to_string(differentFrame));
+    } else if (outcome == Outcome::finished) {
+        while (state.phase == MatchPhase::ending) {
+            stepEndAnimation(state, &game.pages);
+            if (!drainMatch()) {
+                outcome = Outcome::lost;
+                break;
+            }
+        }
+    }
+    if (outcome == Outcome::finished)
+        logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
+    // Bytes per second at the game's pace of one frame per retrace, whatever the real time
+    // (the headless twin runs faster than that).
+    const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;
+    const uint64_t sent = netBytesSent(session.link) - sentBefore;
+    const uint64_t received = netBytesReceived(session.link) - receivedBefore;
+    char summary[320];
+    std::snprintf(summary, sizeof summary,
+                  "match %u: %u frames, %u stalls (%.0f ms), sent %llu bytes (%.0f B/s), received %llu bytes "
+                  "(%.0f B/s), round trip %u ms, dropped %u duplicate %u refused %u",
+                  session.match, state.frame, session.stalls, static_cast<double>(session.stallMicros) / 1000.0,
+                  static_cast<unsigned long long>(sent), static_cast<double>(sent) / seconds,
+                  static_cast<unsigned long long>(received), static_cast<double>(received) / seconds,
+                  netRoundTripMillis(session.link),
+                  session.link.counters.malformed + session.link.counters.oversized + session.link.counters.unexpected,
+                  session.exchange.duplicates, session.exchange.outOfWindow + session.hashes.refused);
+    std::fprintf(stderr, "roboduel: %s\n", summary);
+    logLine("net summary %s", summary);
+    return outcome;
+}
+
+// Exchanges handshakes with a freshly connected other side. Returns "" when they agree,
+// "refused" when the host turned us away, "lost", or the line naming the difference.
+std::string handshake()
+{
+    NetPacket mine{};
+    mine.kind = PacketKind::hello;
+    mine.hello = session.hello;
+    sendPacket(mine);
+    Clock::time_point start = Clock::now();
+    while (Clock::now() - start < handshakeLimit) {
+        keepResponsive();
+        NetEvent ev = serviceNet(session.link, 10);
+        if (ev.kind == NetEventKind::lost) return "lost";
+        if (ev.kind != NetEventKind::packet) continue;
+        if (ev.packet.kind == PacketKind::refuse) return "refused";
+        if (ev.packet.kind != PacketKind::hello) {
+            ++session.staleDropped;
+            continue;
+        }
+        return handshakeDifference(session.hello, ev.packet.hello);
+    }
+    return "lost";
+}
+
+int runHost()
+{
+    const char* bind = netPlayOptions.bindAddress.empty() ? nullptr : netPlayOptions.bindAddress.c_str();
+    std::string error = startNetHost(session.link, bind, netPlayOptions.port);
+    if (!error.empty()) {
+        report(error);
+        return netSetupStatus;
+    }
+    const uint16_t port = netLocalPort(session.link);
+    logLine("net hosting port %u", port);
+    for (;;) {
+        const std::string waiting = "Waiting for a guest on port " + std::to_string(port) + "...";
+        report(waiting);
+        showLine(waiting);
+        for (;;) {
+            NetEvent ev = serviceNet(session.link, 10);
+            if (ev.kind == NetEventKind::connected) break;
+            if (keyWaiting() && nextKey() == keyEscape) {
+                closeNet(session.link);
+                return 0;
+            }
+        }
+        std::string difference = handshake();
+        if (difference == "lost") {
+            report("connection lost");
+            dropPeer(session.link);
+            continue;
+        }
+        if (!difference.empty()) {
+            showMessage(difference);
+            // The guest leaves on its own; cut it off if it does not.
+            Clock::time_point start = Clock::now();
+            while (session.link.connected && Clock::now() - start < mismatchLeaveLimit) serviceNet(session.link, 10);
+            dropPeer(session.link);
+            continue;
+        }
+        report("a guest has joined");
+        for (;;) {
+            startKeepalive(session.link);
+            const bool play = runMenu(game.settings);
+            const bool lostInMenu = stopKeepalive(session.link);
+            if (!play) {
+                closeNet(session.link);
+                return 0;
+            }
+            if (lostInMenu || !session.link.connected) {
+                showMessage("connection lost");
+                dropPeer(session.link);
+                break;
+            }
+            const uint32_t seed = clockSeed();
+            ++session.match;
+            NetPacket start{};
+            start.kind = PacketKind::matchStart;
+            start.matchStart = matchStartFor(game.settings, seed, session.match);
+            sendPacket(start);
+            prepareMatch(seed);
+            Outcome outcome = playNetMatch(true);
+            if (outcome == Outcome::lost) {
+                showMessage("connection lost");
+                dropPeer(session.link);
+                break;
+            }
+        }
+    }
+}
+
+int runGuest()
+{
+    std::string error = startNetJoin(session.link, netPlayOptions.join);
+    if (!error.empty()) {
+        report(error);
+        return netSetupStatus;
+    }
+    const std::string where = netPlayOptions.join.name + ":" + std::to_string(netPlayOptions.join.port);
+    showLine("Joining " + where + "...");
+    for (;;) {
+        keepResponsive();
+        NetEvent ev = serviceNet(session.link, 10);
+        if (ev.kind == NetEventKind::connected) break;
+        if (ev.kind == NetEventKind::lost) {
+            showMessage("no answer from " + where);
+            closeNet(session.link);
+            return netLostStatus;
+        }
+    }
+    std::string difference = handshake();
+    if (difference == "lost" || difference == "refused") {
+        showMessage(difference == "lost" ? "connection lost" : "the host at " + where + " already has a guest");
+        closeNet(session.link);
+        return difference == "lost" ? netLostStatus : netRefusedStatus;
+    }
+    if (!difference.empty()) {
+        showMessage(difference);
+        closeNet(session.link);
+        return netMismatchStatus;
+    }
+    for (;;) {
+        report("Waiting for the host...");
+        showLine("Waiting for the host...");
+        MatchStartPacket start{};
+        bool started = false;
+        while (!started) {
+            NetEvent ev = serviceNet(session.link, 10);
+            if (ev.kind == NetEventKind::lost) {
+                showMessage("connection lost");
+                closeNet(session.link);
+                return netLostStatus;
+            }
+            if (ev.kind == NetEventKind::packet && ev.packet.kind == PacketKind::matchStart &&
+                ev.packet.matchStart.match > session.match) {
+                start = ev.packet.matchStart;
+                started = true;
+            } else if (ev.kind == NetEventKind::packet) {
+                ++session.staleDropped;
+            }
+            if (!started && keyWaiting() && nextKey() == keyEscape) {
+                closeNet(session.link);
+                return 0;
+            }
+        }
+        session.match = start.match;
+        settingsFromMatchStart(start, game.settings);
+        prepareMatch(start.seed);
+        if (playNetMatch(false) == Outcome::lost) {
+            showMessage("connection lost");
+            closeNet(session.link);
+            return netLostStatus;
+        }
+    }
+}
+
+} // namespace
+
+SideInput keyForRobot(uint8_t key, int robotNumber)
+{
+    constexpr char letters[] = "edcrfvtgbzx";
+    constexpr char digits[] = "741852963.0";
+    constexpr size_t keys = sizeof letters - 1;
+    const char* own = robotNumber == 1 ? letters : digits;
+    const char* other = robotNumber == 1 ? digits : letters;
+    for (size_t i = 0; i < keys; ++i) {
+        if (key == static_cast<uint8_t>(own[i]) || key == static_cast<uint8_t>(other[i]))
+            return SideInput{1, static_cast<uint8_t>(own[i])};
+    }
+    if (key == keyZoomIn || key == keyZoomOut || key == keyOrbit || key == keyHelp || key == keyEscape)
+        return SideInput{1, key};
+    return SideInput{};
+}
+
+FrameInput netFrameInput(SideInput host, SideInput guest)
+{
+    FrameInput input{};
+    input.polls[0].keyRead = host.keyRead != 0;
+    input.polls[0].key = host.key;
+    input.polls[1].keyRead = guest.keyRead != 0;
+    input.polls[1].key = guest.key;
+    return input;
+}
+
+std::string handshakeDifference(const HelloPacket& here, const HelloPacket& there)
+{
+    std::string out;
+    auto add = [&out](const std::string& what) { out += (out.empty() ? "" : ", ") + what; };
+    if (here.protocol != there.protocol)
+        add("protocol " + std::to_string(here.protocol) + " here, " + std::to_string(there.protocol) + " there");
+    if (!sameText(here.programVersion, there.programVersion))
+        add("program version " + std::string(here.programVersion.chars, here.programVersion.length) + " here, " +
+            std::string(there.programVersion.chars, there.programVersion.length) + " there");
+    if (here.shapeHash != there.shapeHash) add("shape file Rob.crd differs");
+    if (here.mode != there.mode)
+        add(std::string(here.mode == NetMode::lockstep ? "lockstep" : "rollback") + " here, " +
+            (there.mode == NetMode::lockstep ? "lockstep" : "rollback") + " there");
+    if (here.delay != there.delay)
+        add("input delay " + std::to_string(here.delay) + " here, " + std::to_string(there.delay) + " there");
+    if (here.rollbackFrames != there.rollbackFrames)
+        add("rollback frames " + std::to_string(here.rollbackFrames) + " here, " + std::to_string(there.rollbackFrames) +
+            " there");
+    return out.empty() ? out : "the other player's game differs: " + out;
+}
+
+MatchStartPacket matchStartFor(const MatchSettings& settings, uint32_t seed, uint16_t match)
+{
+    MatchStartPacket m{};
+    m.match = match;
+    m.seed = seed;
+    m.gameSpeed = settings.gameSpeedSetting;
+    for (int p = 0; p < 2; ++p) {
+        const PlayerSettings& player = settings.players[p + 1];
+        m.players[p].byComputer = player.byComputer ? 1 : 0;
+        m.players[p].computerSpeed = player.computerSpeedSetting;
+        m.players[p].name = makeNetText(player.robotName.data(), player.robotName.size());
+    }
+    return m;
+}
+
+void settingsFromMatchStart(const MatchStartPacket& start, MatchSettings& settings)
+{
+    settings.gameSpeedSetting = start.gameSpeed;
+    for (int p = 0; p < 2; ++p) {
+        PlayerSettings& player = settings.players[p + 1];
+        player.byComputer = start.players[p].byComputer != 0;
+        player.computerSpeedSetting = start.players[p].computerSpeed;
+        player.robotName.assign(start.players[p].name.chars, start.players[p].name.length);
+    }
+}
+
+std::string readNetOption(const GivenOption& given, NetPlayOptions& options)
+{
+    const std::string_view name = given.spec->name;
+    long long value = 0;
+    if (name == "host") {
+        if (options.role == NetRole::guest) return "--host and --join exclude each other";
+        options.role = NetRole::host;
+        options.port = netDefaultPort;
+        if (!given.hasValue) return "";
+        std::string error = readInteger(given, 0, 65535, value);
+        options.port = static_cast<uint16_t>(value);
+        return error;
+    }
+    if (name == "join") {
+        if (options.role == NetRole::host) return "--host and --join exclude each other";
+        options.role = NetRole::guest;
+        std::string error = parseJoinAddress(given.value, options.join);
+        return error.empty() ? error : optionLabel(given) + ": " + error;
+    }
+    if (name == "delay") {
+        std::string error = readInteger(given, 0, netMaxDelay, value);
+        options.delay = static_cast<uint8_t>(value);
+        return error;
+    }
+    if (name == "bind") {
+        options.bindAddress = given.value;
+        return given.value.empty() ? "--bind needs an address" : "";
+    }
+    return "unknown network option " + optionLabel(given);
+}
+
+std::string checkNetOptions(const NetPlayOptions& options, bool delayGiven, bool bindGiven)
+{
+    if (delayGiven && options.role == NetRole::none) return "--delay needs --host or --join";
+    if (bindGiven && options.role != NetRole::host) return "--bind needs --host";
+    return "";
+}
+
+int runNetPlay()
+{
+    session = Session{};
+    session.hello = makeHello();
+    try {
+        return netPlayOptions.role == NetRole::host ? runHost() : runGuest();
+    } catch (const ProgramExit&) {
+        // Ctrl+Break or a runtime error: the other side is told before the program ends.
+        closeNet(session.link);
+        throw;
+    }
+}

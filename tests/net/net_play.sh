@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Two headless twins playing across the loopback network: a host and a guest play a
+# scripted match to its banner, directly and through the lossy relay, and both sides'
+# state hashes agree at every frame and with a replay on one machine; a killed guest is
+# noticed by the host within 6 s, which then waits again; a killed host ends the guest
+# with its status; another shape file is refused on both sides.
+# Usage: net_play.sh BIN_DIR   (every process is bounded by timeout; loopback only)
+set -u
+BIN="$(cd "${1:?usage: net_play.sh BIN_DIR}" && pwd)"
+WORK="$(mktemp -d)"
+trap 'for j in $(jobs -p); do pkill -KILL -P "$j"; kill -KILL "$j"; done 2>/dev/null; rm -rf "$WORK"' EXIT
+cd "$WORK"
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
+waitFor() {
+  local i
+  for ((i = 0; i < $3; ++i)); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Kills a program started under timeout (pid $1): the program itself, then timeout.
+killProgram() {
+  pkill -KILL -P "$1" 2>/dev/null
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+# Starts a host with script $1 and net log $2; sets HOST_PID and PORT.
+startHost() {
+  rm -f "$2" "$2.err" guest.net guest.err
+  timeout 120 "$BIN/roboduel-headless" "$1" --host 0 --bind 127.0.0.1 --net-log "$2" --log /dev/null 2>"$2.err" &
+  HOST_PID=$!
+  waitFor "$2" "net hosting port" 50 || { fail "host did not start"; return 1; }
+  PORT="$(sed -n 's/^net hosting port //p' "$2")"
+}
+
+# The host punches until robot 2 is down, then quits from the menu; the guest guards now and then.
+{
+  echo "@6s click 280 320"
+  for f in $(seq 10 9 1500); do echo "frame $f key e"; done
+  echo "@200s key esc"
+} > ko_host.script
+for f in $(seq 15 23 1500); do echo "frame $f key 5"; done > ko_guest.script
+
+# A match to the banner with guest on $1 (a port); logs host.net and guest.net.
+koMatch() {
+  local label="$1" port="$2"
+  timeout 120 "$BIN/roboduel-headless" ko_guest.script --join "127.0.0.1:$port" --net-log guest.net --log /dev/null 2>guest.err
+  local guestStatus=$?
+  wait "$HOST_PID"
+  local hostStatus=$?
+  [[ $hostStatus -eq 0 ]] || fail "$label: host ended with $hostStatus"
+  # The host quit from its menu: for the guest the host is gone.
+  [[ $guestStatus -eq 10 ]] || fail "$label: guest ended with $guestStatus, not 10"
+  grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
+  if ! diff <(grep "^net \(frame\|start\|end\|match\|player\)" host.net) \
+            <(grep "^net \(frame\|start\|end\|match\|player\)" guest.net) >/dev/null; then
+    fail "$label: the two sides' frames differ"
+  fi
+  "$BIN/net_log_replay" host.net >replay.out || fail "$label: the replay on one machine differs: $(cat replay.out)"
+  echo "$label: $(grep -h 'net summary' host.net)"
+}
+
+# Starts a relay to the host's port with the given loss and delay; sets RELAY_PID and RELAY_PORT.
+startRelay() {
+  rm -f relay.out
+  timeout 150 "$BIN/net_relay" --to "$PORT" --loss "$1" --delay "$2" --seconds 120 > relay.out &
+  RELAY_PID=$!
+  waitFor relay.out "relay listening" 50 || { fail "relay did not start"; return 1; }
+  RELAY_PORT="$(sed -n 's/^relay listening on 127.0.0.1://p' relay.out)"
+}
+
+# 1. Directly on loopback.
+startHost ko_host.script host.net && koMatch direct "$PORT"
+
+# 2. Through the relay: 10 % of the datagrams dropped, each held 20 to 80 ms.
+if startHost ko_host.script host.net && startRelay 10 20-80; then
+  koMatch relay "$RELAY_PORT"
+  kill -TERM "$RELAY_PID"; wait "$RELAY_PID"
+  grep "^relay" relay.out | sed -n '2,3p'
+  grep -q "net summary .* [1-9][0-9]* stalls" host.net || fail "relay: no stalls reported"
+fi
+
+# 3. The guest killed mid-match: the host says so within 6 s and waits for a guest again.
+# (Through a relay that holds each datagram 20 to 40 ms, so that the twins, which are
+# faster than real time, take long enough over the match to be cut off in it.)
+echo "@6s click 280 320" > long_host.script
+echo "frame 100000 key esc" >> long_host.script
+: > long_guest.script
+if startHost long_host.script host.net && startRelay 0 20-40; then
+  timeout 120 "$BIN/roboduel-headless" long_guest.script --join "127.0.0.1:$RELAY_PORT" --net-log guest.net --log /dev/null 2>guest.err &
+  GUEST_PID=$!
+  waitFor host.net "net frame 200 " 100 || fail "kill guest: the match did not run"
+  killProgram "$GUEST_PID"
+  start=$(date +%s%N)
+  if waitFor host.net "net message connection lost" 80; then
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "kill guest: host saw the loss after $took ms"
+    (( took <= 6000 )) || fail "kill guest: loss seen after $took ms"
+  else
+    fail "kill guest: the host did not notice"
+  fi
+  [[ $(grep -c "net message Waiting for a guest" host.net) -eq 2 ]] || fail "kill guest: the host does not wait again"
+  killProgram "$HOST_PID"
+  kill -TERM "$RELAY_PID"; wait "$RELAY_PID" 2>/dev/null
+fi
+
+# 4. The host killed mid-match: the guest ends with status 10 and says why.
+if startHost long_host.script host.net && startRelay 0 20-40; then
+  timeout 120 "$BIN/roboduel-headless" long_guest.script --join "127.0.0.1:$RELAY_PORT" --net-log guest.net --log /dev/null 2>guest.err &
+  GUEST_PID=$!
+  waitFor guest.net "net frame 200 " 100 || fail "kill host: the match did not run"
+  killProgram "$HOST_PID"
+  wait "$GUEST_PID"
+  guestStatus=$?
+  [[ $guestStatus -eq 10 ]] || fail "kill host: guest ended with $guestStatus, not 10"
+  grep -q "connection lost" guest.err || fail "kill host: the guest did not say why"
+  echo "kill host: guest ended with $guestStatus: $(grep -h 'connection lost' guest.err)"
+  kill -TERM "$RELAY_PID"; wait "$RELAY_PID" 2>/dev/null
+fi
+
+# 5. Another shape file on the guest's side: both name the difference, the guest ends with 11.
+mkdir -p other
+cp "$BIN/Rob.crd" other/Rob.crd
+echo "" >> other/Rob.crd
+if startHost long_host.script host.net; then
+  timeout 60 "$BIN/roboduel-headless" long_guest.script --program "$WORK/other/roboduel-headless" \
+    --join "127.0.0.1:$PORT" --net-log guest.net --log /dev/null 2>guest.err
+  guestStatus=$?
+  [[ $guestStatus -eq 11 ]] || fail "mismatch: guest ended with $guestStatus, not 11"
+  grep -q "shape file Rob.crd differs" guest.err || fail "mismatch: the guest does not name the difference"
+  waitFor host.net "net message .*shape file Rob.crd differs" 50 || fail "mismatch: the host does not name the difference"
+  echo "mismatch: $(grep -ho 'roboduel: .*differs' guest.err)"
+  killProgram "$HOST_PID"
+fi
+
+[[ $status -eq 0 ]] && echo "network play: all passed"
+exit $status

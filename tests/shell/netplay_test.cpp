@@ -1,0 +1,85 @@
+// Play across machines, the parts without a link: each side's keys become its robot's,
+// the frame's polls, the handshake's difference line, the match start's settings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/netplay.h"
+
+namespace {
+
+TEST(NetPlay, EitherPadAndWalkKeysPlayTheLocalRobot)
+{
+    struct Case {
+        uint8_t key;
+        int robot;
+        bool read;
+        uint8_t becomes;
+    };
+    const Case cases[] = {
+        {'e', 1, true, 'e'}, {'7', 1, true, 'e'}, {'3', 1, true, 'b'}, {'.', 1, true, 'z'}, {'0', 1, true, 'x'},
+        {'e', 2, true, '7'}, {'b', 2, true, '3'}, {'5', 2, true, '5'}, {'z', 2, true, '.'}, {'x', 2, true, '0'},
+        {'+', 2, true, '+'}, {'-', 1, true, '-'}, {'*', 2, true, '*'}, {'h', 2, true, 'h'}, {27, 1, true, 27},
+        {'E', 1, false, 0},  {'q', 2, false, 0},  {0, 1, false, 0},  {'\r', 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SideInput in = keyForRobot(c.key, c.robot);
+        EXPECT_EQ(in.keyRead != 0, c.read) << int(c.key) << " robot " << c.robot;
+        if (c.read) {
+            EXPECT_EQ(in.key, c.becomes) << int(c.key) << " robot " << c.robot;
+        }
+    }
+}
+
+TEST(NetPlay, TheHostsKeyIsTheFirstPoll)
+{
+    FrameInput f = netFrameInput(SideInput{1, 'e'}, SideInput{0, 0});
+    EXPECT_TRUE(f.polls[0].keyRead);
+    EXPECT_EQ(f.polls[0].key, 'e');
+    EXPECT_FALSE(f.polls[1].keyRead);
+    f = netFrameInput(SideInput{0, 0}, SideInput{1, 0});
+    EXPECT_FALSE(f.polls[0].keyRead);
+    EXPECT_TRUE(f.polls[1].keyRead);
+}
+
+TEST(NetPlay, HandshakeNamesEveryDifference)
+{
+    HelloPacket a{};
+    a.protocol = netProtocolVersion;
+    a.programVersion = makeNetText("1.0", 3);
+    a.shapeHash = 5;
+    a.delay = 3;
+    EXPECT_EQ(handshakeDifference(a, a), "");
+    HelloPacket b = a;
+    b.shapeHash = 6;
+    b.delay = 4;
+    EXPECT_EQ(handshakeDifference(a, b),
+              "the other player's game differs: shape file Rob.crd differs, input delay 3 here, 4 there");
+    HelloPacket c = a;
+    c.programVersion = makeNetText("1.1", 3);
+    c.protocol = static_cast<uint16_t>(netProtocolVersion + 1);
+    c.mode = NetMode::rollback;
+    std::string d = handshakeDifference(a, c);
+    EXPECT_NE(d.find("protocol 1 here, 2 there"), std::string::npos) << d;
+    EXPECT_NE(d.find("program version 1.0 here, 1.1 there"), std::string::npos) << d;
+    EXPECT_NE(d.find("lockstep here, rollback there"), std::string::npos) << d;
+}
+
+TEST(NetPlay, TheGuestTakesTheHostsSettings)
+{
+    MatchSettings host{};
+    host.gameSpeedSetting = 17;
+    host.players[1] = PlayerSettings{"Tin Can", false, 40};
+    host.players[2] = PlayerSettings{"Rob2", true, 100};
+    MatchSettings guest{};
+    settingsFromMatchStart(matchStartFor(host, 99, 1), guest);
+    EXPECT_EQ(guest.gameSpeedSetting, 17);
+    for (int p = 1; p <= 2; ++p) {
+        EXPECT_EQ(guest.players[p].robotName, host.players[p].robotName);
+        EXPECT_EQ(guest.players[p].byComputer, host.players[p].byComputer);
+        EXPECT_EQ(guest.players[p].computerSpeedSetting, host.players[p].computerSpeedSetting);
+    }
+}
+
+} // namespace
