@@ -106,6 +106,7 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
             break;
         case optForce:
             options.force = true;
+            break;
         case optHost:
         case optJoin:
         case optDelay:

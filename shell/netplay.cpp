@@ -5,10 +5,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <thread>
-#include <xxhash.h>
 
 #include "cli/command_line.h"
 #include "frontend/controls.h"
@@ -19,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "platform/timer.h"
+#include "replay/replay.h"
 #include "shell/startup.h"
 
 NetPlayOptions netPlayOptions;
@@ -59,6 +56,8 @@ struct Session {
 };
 
 Session session;
+// Where this side records its matches, or null.
+ReplayRecorder* recorder = nullptr;
 
 void logLine(const char* format, auto... args)
 {
@@ -99,9 +98,9 @@ void showMessage(const std::string& text)
 
 uint64_t shapeFileHash()
 {
-    std::ifstream in(game.startDirectory + "Rob.crd", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return XXH3_64bits(bytes.data(), bytes.size());
+    uint64_t hash = 0;
+    hashFileBytes(game.startDirectory + "Rob.crd", hash);
+    return hash;
 }
 
 HelloPacket makeHello()
@@ -275,6 +274,11 @@ Outcome playNetMatch(bool isHost)
                 player.robotName.c_str());
     }
     logLine("net start %016llx", static_cast<unsigned long long>(hashMatchState(state)));
+    if (recorder != nullptr) {
+        uint64_t shapeHash = 0;
+        hashFileBytes(game.shapeFile, shapeHash);
+        recordMatchStart(*recorder, game.settings, game.starSeed, shapeHash, state);
+    }
     Outcome outcome = Outcome::finished;
     uint32_t differentFrame = 0;
     while (state.phase == MatchPhase::playing) {
@@ -306,6 +310,7 @@ Outcome playNetMatch(bool isHost)
             outcome = Outcome::lost;
             break;
         }
+        if (recorder != nullptr) recordFrame(*recorder, input, state);
         const uint64_t hash = hashMatchState(state);
         char k0[3], k1[3];
         logPoll(k0, input.polls[0]);
@@ -333,6 +338,7 @@ Outcome playNetMatch(bool isHost)
                 break;
             }
         }
+        if (recorder != nullptr && outcome == Outcome::finished) recordMatchEnd(*recorder, state);
     }
     if (outcome == Outcome::finished)
         logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
@@ -625,8 +631,9 @@ std::string checkNetOptions(const NetPlayOptions& options, bool delayGiven, bool
     return "";
 }
 
-int runNetPlay()
+int runNetPlay(ReplayRecorder* matchRecorder)
 {
+    recorder = matchRecorder;
     session = Session{};
     session.hello = makeHello();
     try {

@@ -13,6 +13,8 @@
 #include "net/packet.h"
 #include "net/transport.h"
 
+struct ReplayRecorder;
+
 // Exit statuses of a guest (and of a host that cannot start).
 constexpr int netLostStatus = 10;    // the other side was lost or never answered
 constexpr int netMismatchStatus = 11; // the two games differ (versions, shape file, mode, delay)
@@ -53,5 +55,6 @@ std::string readNetOption(const GivenOption& given, NetPlayOptions& options);
 // Checks the network options taken together; "" or a one-line message.
 std::string checkNetOptions(const NetPlayOptions& options, bool delayGiven, bool bindGiven);
 // Runs host or guest after the graphics are open, until the host quits or the guest
-// ends; returns the exit status.
-int runNetPlay();
+// ends; returns the exit status. Each match is recorded when recorder is not null (a
+// match stopped out of step keeps the frames up to there).
+int runNetPlay(ReplayRecorder* recorder);

@@ -118,7 +118,7 @@ int runProgram(ReplayRecorder* recorder, SyncTest* syncTest)
         graphicsOpen = true;
 
         if (netPlayOptions.role != NetRole::none) {
-            const int status = runNetPlay();
+            const int status = runNetPlay(recorder);
             closeGraphics();
             return status;
         }

@@ -32,8 +32,9 @@ killProgram() {
 
 # Starts a host with script $1 and net log $2; sets HOST_PID and PORT.
 startHost() {
-  rm -f "$2" "$2.err" guest.net guest.err
-  timeout 120 "$BIN/roboduel-headless" "$1" --host 0 --bind 127.0.0.1 --net-log "$2" --log /dev/null 2>"$2.err" &
+  rm -f "$2" "$2.err" guest.net guest.err host.rep
+  timeout 120 "$BIN/roboduel-headless" "$1" --host 0 --bind 127.0.0.1 --net-log "$2" --log /dev/null \
+    --record host.rep 2>"$2.err" &
   HOST_PID=$!
   waitFor "$2" "net hosting port" 50 || { fail "host did not start"; return 1; }
   PORT="$(sed -n 's/^net hosting port //p' "$2")"
@@ -50,7 +51,9 @@ for f in $(seq 15 23 1500); do echo "frame $f key 5"; done > ko_guest.script
 # A match to the banner with guest on $1 (a port); logs host.net and guest.net.
 koMatch() {
   local label="$1" port="$2"
-  timeout 120 "$BIN/roboduel-headless" ko_guest.script --join "127.0.0.1:$port" --net-log guest.net --log /dev/null 2>guest.err
+  rm -f guest.rep
+  timeout 120 "$BIN/roboduel-headless" ko_guest.script --join "127.0.0.1:$port" --net-log guest.net --log /dev/null \
+    --record guest.rep 2>guest.err
   local guestStatus=$?
   wait "$HOST_PID"
   local hostStatus=$?
@@ -63,6 +66,11 @@ koMatch() {
     fail "$label: the two sides' frames differ"
   fi
   "$BIN/net_log_replay" host.net >replay.out || fail "$label: the replay on one machine differs: $(cat replay.out)"
+  # Each side's recording plays again on one machine to its stored hashes.
+  for side in host guest; do
+    timeout 60 "$BIN/roboduel-headless" --replay $side.rep --verify >verify.out 2>&1 ||
+      fail "$label: the $side's recording does not replay: $(cat verify.out)"
+  done
   echo "$label: $(grep -h 'net summary' host.net)"
 }
 
