@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Two game windows on one virtual X display play across the loopback network: the host
+# clicks Play, both players press keys in their own window, the guest's Escape ends the
+# match on both (the same number of frames on each side), the host quits from its menu
+# and the guest then ends with the status of a lost host. Screenshots of both windows
+# during the match go to OUT_DIR when given.
+# Usage: net_window.sh BIN_DIR [OUT_DIR]   (runs itself under xvfb-run when no display is set)
+set -u
+BIN="$(cd "${1:?usage: net_window.sh BIN_DIR [OUT_DIR]}" && pwd)"
+OUT="${2:-}"
+
+fail() {
+  echo "FAIL: network window test: $*"
+  for side in host guest; do
+    [[ -f "$WORK/$side.err" ]] && { echo "--- $side:"; cat "$WORK/$side.err"; echo; }
+  done
+  exit 1
+}
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run not found"; exit 1; }
+  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  exit $?
+fi
+
+WORK="$(mktemp -d)"
+HOST_PID=""
+GUEST_PID=""
+cleanup() {
+  for pid in $HOST_PID $GUEST_PID; do
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
+waitFor() {
+  local i
+  for ((i = 0; i < $3; ++i)); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The game window that is not $1 (the one that opened last).
+newWindow() {
+  local i w
+  for ((i = 0; i < 100; ++i)); do
+    w="$(xdotool search --name '^Robo Duel$' 2>/dev/null | grep -vx "${1:-none}" | head -n 1)"
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key --window "$1" "$2" 2>/dev/null
+}
+
+# Clicks the menu's Play button (screen pixel 280, 320) as the window scales the screen.
+clickPlay() {
+  local WIDTH HEIGHT vw vh x y
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  if ((WIDTH * 3 <= HEIGHT * 4)); then
+    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
+  else
+    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
+  fi
+  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
+  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
+  xdotool mousemove --window "$1" "$x" "$y" click 1 2>/dev/null
+}
+
+cd "$WORK"
+"$BIN/roboduel" --window 640x480 --host 0 --bind 127.0.0.1 >host.out 2>host.err </dev/null &
+HOST_PID=$!
+waitFor host.err "Waiting for a guest on port" 150 || fail "the host does not wait for a guest"
+PORT="$(sed -n 's/.*Waiting for a guest on port \([0-9]*\).*/\1/p' host.err | head -n 1)"
+HOST_WINDOW="$(newWindow)" || fail "no host window"
+"$BIN/roboduel" --window 640x480 --join "127.0.0.1:$PORT" >guest.out 2>guest.err </dev/null &
+GUEST_PID=$!
+waitFor host.err "a guest has joined" 150 || fail "the guest did not join"
+waitFor guest.err "Waiting for the host" 50 || fail "the guest does not wait for the host"
+GUEST_WINDOW="$(newWindow "$HOST_WINDOW")" || fail "no guest window"
+# Side by side, so that neither covers the other.
+xdotool windowmove --sync "$HOST_WINDOW" 0 0 2>/dev/null
+xdotool windowmove --sync "$GUEST_WINDOW" 700 0 2>/dev/null
+
+sleep 0.5
+clickPlay "$HOST_WINDOW"
+sleep 1
+# Each player on their own keyboard, either key block for their own robot.
+for key in e 7 d; do press "$HOST_WINDOW" "$key"; sleep 0.3; done
+for key in KP_7 r 5; do press "$GUEST_WINDOW" "$key"; sleep 0.3; done
+press "$HOST_WINDOW" plus
+sleep 0.5
+if [[ -n "$OUT" ]]; then
+  mkdir -p "$OUT"
+  import -window "$HOST_WINDOW" "$OUT/net_host.png" 2>/dev/null
+  import -window "$GUEST_WINDOW" "$OUT/net_guest.png" 2>/dev/null
+fi
+press "$GUEST_WINDOW" Escape
+waitFor host.err "match 1: " 100 || fail "the match did not end on the host"
+waitFor guest.err "match 1: " 100 || fail "the match did not end on the guest"
+hostFrames="$(sed -n 's/.*match 1: \([0-9]*\) frames.*/\1/p' host.err)"
+guestFrames="$(sed -n 's/.*match 1: \([0-9]*\) frames.*/\1/p' guest.err)"
+[[ "$hostFrames" == "$guestFrames" && "$hostFrames" -gt 20 ]] ||
+  fail "the sides played $hostFrames and $guestFrames frames"
+# After the closing animation: the host in its menu, the guest waiting again.
+sleep 2
+waitFor guest.err "Waiting for the host" 50 || fail "the guest does not wait again"
+grep -q "out of step" host.err guest.err && fail "the sides parted"
+press "$HOST_WINDOW" Escape
+wait "$HOST_PID"
+hostStatus=$?
+HOST_PID=""
+[[ $hostStatus -eq 0 ]] || fail "the host ended with $hostStatus"
+for ((i = 0; i < 100; ++i)); do kill -0 "$GUEST_PID" 2>/dev/null || break; sleep 0.1; done
+wait "$GUEST_PID"
+guestStatus=$?
+GUEST_PID=""
+[[ $guestStatus -eq 10 ]] || fail "the guest ended with $guestStatus, not 10"
+echo "network window test: $hostFrames frames on both sides; $(grep -h 'match 1:' host.err | sed 's/^roboduel: //')"
