@@ -155,6 +155,11 @@ bool keyWaiting()
     return keyReady(keyBuffer);
 }
 
+void keepResponsive()
+{
+    presentIfDue();
+}
+
 uint8_t nextKey()
 {
     for (;;) {
