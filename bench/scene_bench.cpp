@@ -187,12 +187,17 @@ void BM_ComposeFrame(benchmark::State& state) {
     state.counters["logged_record_us"] = loggedRecord * 1e6;
 }
 
-// Writing the shown opening frame as a PNG file (in the system's temporary folder).
+// Writing the shown opening frame as a PNG file: in /dev/shm where there is one (a folder in
+// memory, so that the figure is the encoding and not the disk), else the temporary folder.
 void BM_FramePng(benchmark::State& state) {
     static BenchScene s;
     setUp(s, static_cast<int>(state.range(0)));
     composeOne(s);
-    const std::string path = (std::filesystem::temp_directory_path() / "roboduel_bench_frame.png").string();
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
+                                                        : std::filesystem::temp_directory_path();
+    const std::string path = (folder / "roboduel_bench_frame.png").string();
     bool ok = true;
     for (auto _ : state)
         ok = writePagePng(screen.visiblePage, path) && ok;
