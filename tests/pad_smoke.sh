@@ -17,13 +17,9 @@ fail() {
   exit 1
 }
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  command -v xvfb-run >/dev/null || fail "xvfb-run not found"
-  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$DIR"
-  status=$?
-  [[ $status -eq 124 ]] && fail "timed out under xvfb-run"
-  exit $status
-fi
+# Without a display, run again inside a fresh virtual one.
+source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
+run_under_xvfb_if_needed 120 1280x1024x24 "$0" "$DIR"
 
 for tool in xdotool import compare; do
   command -v "$tool" >/dev/null || fail "$tool not found"

@@ -20,13 +20,10 @@ fail() {
   exit 1
 }
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  command -v xvfb-run >/dev/null || fail "xvfb-run not found"
-  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$DIR"
-  status=$?
-  [[ $status -eq 124 ]] && fail "timed out under xvfb-run"
-  exit $status
-fi
+# The window helpers (run_under_xvfb_if_needed, running, find_window, press, click_play,
+# expect_end). Without a display, run again inside a fresh virtual one.
+source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
+run_under_xvfb_if_needed 120 1280x1024x24 "$0" "$DIR"
 
 command -v xdotool >/dev/null || fail "xdotool not found"
 DIR="$(cd "$DIR" 2>/dev/null && pwd -P)" || fail "no directory $1"
@@ -44,9 +41,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-# running, find_window, press, click_play, expect_end.
-source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
 
 # Starts the game with arguments, its outputs in the work folder.
 start() {

@@ -24,16 +24,10 @@ fail() {
   exit 1
 }
 
-# Without a display, run again inside a fresh virtual one; a hang there ends by timeout.
-if [[ -z "${DISPLAY:-}" ]]; then
-  command -v xvfb-run >/dev/null || fail "xvfb-run not found"
-  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$DIR"
-  status=$?
-  if [[ $status -eq 124 ]]; then
-    fail "timed out under xvfb-run"
-  fi
-  exit $status
-fi
+# The window helpers (run_under_xvfb_if_needed, running, find_window, press, click_play,
+# expect_end). Without a display, run again inside a fresh virtual one.
+source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
+run_under_xvfb_if_needed 240 1920x1080x24 "$0" "$DIR"
 
 command -v xdotool >/dev/null || fail "xdotool not found"
 DIR="$(cd "$DIR" 2>/dev/null && pwd -P)" || fail "no directory $1"
@@ -53,9 +47,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-# running, find_window, press, click_play, expect_end.
-source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
 
 show_output() {
   echo "--- standard output:"; cat "$WORK/stdout" 2>/dev/null; echo

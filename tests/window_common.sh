@@ -1,5 +1,17 @@
-# Helpers the window smoke scripts share (sourced, not run). The sourcing script sets PID
-# (the game's process) and defines failcase MESSAGE (report and exit).
+# Helpers the window smoke scripts share (sourced, not run). The sourcing script defines
+# fail MESSAGE and failcase MESSAGE (report and exit) and sets PID (the game's process).
+
+# Without an X display, runs SCRIPT DIR again inside a fresh virtual one of SCREEN
+# (WxHxDEPTH), bounded by SECONDS, and exits with its status; with one, returns.
+run_under_xvfb_if_needed() {
+  local seconds="$1" screen="$2" script="$3" dir="$4" status
+  [[ -n "${DISPLAY:-}" ]] && return
+  command -v xvfb-run >/dev/null || fail "xvfb-run not found"
+  timeout "$seconds" xvfb-run -a -s "-screen 0 $screen" bash "$script" "$dir"
+  status=$?
+  [[ $status -eq 124 ]] && fail "timed out under xvfb-run"
+  exit $status
+}
 
 running() { kill -0 "$PID" 2>/dev/null; }
 
