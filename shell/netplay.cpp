@@ -52,6 +52,7 @@ struct Session {
     uint32_t staleDropped;    // packets of another match, or unexpected at this point
     uint32_t stalls;          // frames that had to wait for the other side
     uint64_t stallMicros;     // total time of those waits
+    uint32_t longStalls;      // waits longer than a frame lasts
     Clock::time_point lastSent; // when our keys last went out
 };
 
@@ -191,8 +192,9 @@ bool waitForFrame(uint32_t frame)
         if (!serviceMatch(waitSliceMillis)) return false;
         if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
     }
-    session.stallMicros += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    session.stallMicros += static_cast<uint64_t>(waited);
+    if (static_cast<double>(waited) > 1e6 / framesPerSecond) ++session.longStalls;
     return true;
 }
 
@@ -262,6 +264,7 @@ Outcome playNetMatch(bool isHost)
     session.peerOutOfStep = false;
     session.stalls = 0;
     session.stallMicros = 0;
+    session.longStalls = 0;
     uint64_t sentBefore = netBytesSent(session.link);
     uint64_t receivedBefore = netBytesReceived(session.link);
     const int robotNumber = isHost ? 1 : 2;
@@ -349,9 +352,10 @@ Outcome playNetMatch(bool isHost)
     const uint64_t received = netBytesReceived(session.link) - receivedBefore;
     char summary[320];
     std::snprintf(summary, sizeof summary,
-                  "match %u: %u frames, %u stalls (%.0f ms), sent %llu bytes (%.0f B/s), received %llu bytes "
-                  "(%.0f B/s), round trip %u ms, dropped %u duplicate %u refused %u",
+                  "match %u: %u frames, %u stalls (%.0f ms, %u longer than a frame), sent %llu bytes (%.0f B/s), "
+                  "received %llu bytes (%.0f B/s), round trip %u ms, dropped %u duplicate %u refused %u",
                   session.match, state.frame, session.stalls, static_cast<double>(session.stallMicros) / 1000.0,
+                  session.longStalls,
                   static_cast<unsigned long long>(sent), static_cast<double>(sent) / seconds,
                   static_cast<unsigned long long>(received), static_cast<double>(received) / seconds,
                   netRoundTripMillis(session.link),

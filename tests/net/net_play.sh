@@ -3,7 +3,8 @@
 # scripted match to its banner, directly and through the lossy relay, and both sides'
 # state hashes agree at every frame and with a replay on one machine; a killed guest is
 # noticed by the host within 6 s, which then waits again; a killed host ends the guest
-# with its status; another shape file is refused on both sides.
+# with its status; another shape file is refused on both sides; Ctrl+Break leaves at
+# once; a state that parts is stopped on both sides.
 # Usage: net_play.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_play.sh BIN_DIR}" && pwd)"
@@ -145,6 +146,36 @@ if startHost long_host.script host.net; then
   waitFor host.net "net message .*shape file Rob.crd differs" 50 || fail "mismatch: the host does not name the difference"
   echo "mismatch: $(grep -ho 'roboduel: .*differs' guest.err)"
   killProgram "$HOST_PID"
+fi
+
+# 6. Ctrl+Break on the guest mid-match: it ends with 255 and the host hears of it at once.
+if startHost long_host.script host.net; then
+  echo "@8s ctrlbreak" > break_guest.script
+  timeout 60 "$BIN/roboduel-headless" break_guest.script --join "127.0.0.1:$PORT" --net-log guest.net --log /dev/null 2>guest.err
+  guestStatus=$?
+  [[ $guestStatus -eq 255 ]] || fail "ctrl+break: guest ended with $guestStatus, not 255"
+  start=$(date +%s%N)
+  waitFor host.net "net message connection lost" 30 || fail "ctrl+break: the host was not told at once"
+  echo "ctrl+break: guest ended with $guestStatus, the host knew after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  killProgram "$HOST_PID"
+fi
+
+# 7. A guest whose match parts from the host's (a test build that takes a health point
+# from robot 1 at frame 77): the next hash check stops the match on both sides, which keep
+# their recordings up to there, and the host is back in its menu.
+if startHost ko_host.script host.net; then
+  rm -f guest.rep
+  timeout 60 "$BIN/roboduel-headless-parted" long_guest.script --join "127.0.0.1:$PORT" --net-log guest.net \
+    --log /dev/null --record guest.rep 2>guest.err
+  guestStatus=$?
+  wait "$HOST_PID"
+  hostStatus=$?
+  for side in host guest; do
+    grep -q "out of step with the other player at frame 105" $side.net || fail "out of step: the $side does not say so"
+    grep -q "^h 70 " $side.rep || fail "out of step: the $side's recording lacks the frames before"
+  done
+  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
+  echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
 fi
 
 [[ $status -eq 0 ]] && echo "network play: all passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Two game windows on one virtual X display play across the loopback network: the host
-# clicks Play, both players press keys in their own window, the guest's Escape ends the
+# stays in its menu beyond the silence limit and clicks Play, both players press keys in
+# their own window, the host's "h" shows the same help on both, the guest's Escape ends the
 # match on both (the same number of frames on each side), the host quits from its menu
 # and the guest then ends with the status of a lost host. Screenshots of both windows
 # during the match go to OUT_DIR when given.
@@ -90,7 +91,8 @@ GUEST_WINDOW="$(newWindow "$HOST_WINDOW")" || fail "no guest window"
 xdotool windowmove --sync "$HOST_WINDOW" 0 0 2>/dev/null
 xdotool windowmove --sync "$GUEST_WINDOW" 700 0 2>/dev/null
 
-sleep 0.5
+# Longer in the menu than the 5 s of silence that count as a loss: the link stays up.
+sleep 6
 clickPlay "$HOST_WINDOW"
 sleep 1
 # Each player on their own keyboard, either key block for their own robot.
@@ -98,11 +100,22 @@ for key in e 7 d; do press "$HOST_WINDOW" "$key"; sleep 0.3; done
 for key in KP_7 r 5; do press "$GUEST_WINDOW" "$key"; sleep 0.3; done
 press "$HOST_WINDOW" plus
 sleep 0.5
-if [[ -n "$OUT" ]]; then
-  mkdir -p "$OUT"
-  import -window "$HOST_WINDOW" "$OUT/net_host.png" 2>/dev/null
-  import -window "$GUEST_WINDOW" "$OUT/net_guest.png" 2>/dev/null
-fi
+SHOTS="${OUT:-$WORK}"
+mkdir -p "$SHOTS"
+import -window "$HOST_WINDOW" "$SHOTS/net_host.png" 2>/dev/null
+import -window "$GUEST_WINDOW" "$SHOTS/net_guest.png" 2>/dev/null
+# The host's "h" shows the help on both screens, the same picture; each player leaves it
+# with two keys of their own.
+press "$HOST_WINDOW" h
+sleep 1
+import -window "$HOST_WINDOW" "$SHOTS/net_host_help.png" 2>/dev/null
+import -window "$GUEST_WINDOW" "$SHOTS/net_guest_help.png" 2>/dev/null
+differing="$(compare -metric AE "$SHOTS/net_host_help.png" "$SHOTS/net_guest_help.png" /dev/null 2>&1)"
+[[ "$differing" == "0" ]] || fail "the help screens differ in $differing pixels"
+differing="$(compare -metric AE "$SHOTS/net_host.png" "$SHOTS/net_host_help.png" /dev/null 2>&1)"
+[[ "$differing" != "0" ]] || fail "the host shows no help"
+for window in "$HOST_WINDOW" "$GUEST_WINDOW"; do press "$window" space; sleep 0.3; press "$window" space; done
+sleep 0.5
 press "$GUEST_WINDOW" Escape
 waitFor host.err "match 1: " 100 || fail "the match did not end on the host"
 waitFor guest.err "match 1: " 100 || fail "the match did not end on the guest"
