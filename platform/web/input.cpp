@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/system.h"
+#include "platform/web/press.h"
 #include "platform/web/web.h"
 #include "platform/web/webkeys.h"
 
@@ -18,24 +19,14 @@ namespace {
 // The element that takes the keyboard and the mouse presses.
 constexpr const char* canvasTarget = "#canvas";
 
-// A press shows in readMouse for at least this long, even when the button comes up
-// sooner: the menu looks at the mouse once per widget, so a click faster than one pass
-// over the widgets would otherwise reach only whichever widget looked first. The time
-// is the game's own (gameMicros) from the first read that sees the press: the browser
-// may hold the game back for tens of milliseconds after handling input, and that pause
-// must not eat the pass.
-constexpr uint64_t shortestPressMicros = 50000;
-
 // The pointer in page coordinates, the buttons held, and recent presses still shown.
 struct Pointer {
     double clientX, clientY;
     int held;
-    int recentPresses;
-    bool recentSeen;      // a read has seen the recent presses; they show until recentUntil
-    uint64_t recentUntil;
+    RecentPresses recent;
     MouseState lastRead;
 };
-Pointer pointer = {0, 0, 0, 0, false, 0, {0, 0, 0}};
+Pointer pointer = {0, 0, 0, {0, false, 0}, {0, 0, 0}};
 
 int showLevel = -1;
 
@@ -81,8 +72,7 @@ EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*)
     onMouseMove(0, e, nullptr);
     const int bit = buttonBit(e->button);
     pointer.held |= bit;
-    pointer.recentPresses |= bit;
-    pointer.recentSeen = false;
+    notePress(pointer.recent, bit);
     focusCanvas();
     // Cancelled, so that a drag over the picture selects nothing on the page.
     return EM_TRUE;
@@ -103,16 +93,7 @@ MouseState currentMouse()
     pageToScreen(pointer.clientX, pointer.clientY, x, y);
     state.x = static_cast<int16_t>(x);
     state.y = static_cast<int16_t>(y);
-    if (pointer.recentPresses != 0) {
-        const uint64_t now = gameMicros();
-        if (!pointer.recentSeen) {
-            pointer.recentSeen = true;
-            pointer.recentUntil = now + shortestPressMicros;
-        } else if (now >= pointer.recentUntil) {
-            pointer.recentPresses = 0;
-        }
-    }
-    state.buttons = static_cast<int16_t>(pointer.held | pointer.recentPresses);
+    state.buttons = static_cast<int16_t>(pointer.held | shownPresses(pointer.recent, gameMicros()));
     return state;
 }
 
@@ -125,7 +106,7 @@ bool sameMouse(const MouseState& a, const MouseState& b)
 
 void startInput()
 {
-    pointer = Pointer{0, 0, 0, 0, false, 0, {0, 0, 0}};
+    pointer = Pointer{0, 0, 0, {0, false, 0}, {0, 0, 0}};
     showLevel = -1;
     clearKeyBuffer(keyBuffer);
     emscripten_set_keydown_callback(canvasTarget, nullptr, EM_TRUE, onKeyDown);

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/timer.h"
+#include "platform/web/press.h"
 #include "platform/web/web.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const double startMillis = emscripten_get_now();
 uint64_t lastMicros = 0;
 // Time the browser kept the game waiting beyond what it asked for.
-uint64_t heldBackMicros = 0;
+GameClock gameClock = {0};
 
 // Longest hand-back during a wait, so the picture goes out near each retrace.
 constexpr uint64_t waitSliceMicros = 4000;
@@ -84,15 +85,12 @@ void yieldMillis(uint32_t millis)
 {
     const uint64_t before = elapsedMicros();
     pauseFor(millis);
-    const uint64_t took = elapsedMicros() - before;
-    if (took > millis * 1000ull) {
-        heldBackMicros += took - millis * 1000ull;
-    }
+    noteWait(gameClock, millis * 1000ull, elapsedMicros() - before);
 }
 
 uint64_t gameMicros()
 {
-    return elapsedMicros() - heldBackMicros;
+    return gameTime(gameClock, elapsedMicros());
 }
 
 void idleSleep()
