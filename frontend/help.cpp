@@ -13,7 +13,7 @@ namespace {
 void drawPad(const char* keys) {
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) {
-            setDrawColor(i == 2 ? 4 : 1);
+            setDrawColor(i == 2 ? colourRed : colourBlue);
             drawBox3D(50 * i + 270, 50 * j + 60, 50 * i + 320, 50 * j + 110, 0, true);
             const char key[2] = {keys[3 * (i - 1) + (j - 1)], '\0'};
             drawText(50 * i + 285, 50 * j + 70, key);
@@ -23,7 +23,7 @@ void drawPad(const char* keys) {
 
 // The middle column's right edge, which the third column's squares overdraw in blue.
 void redrawGuardEdge() {
-    setDrawColor(4);
+    setDrawColor(colourRed);
     drawLine(420, 110, 420, 260);
 }
 
@@ -45,12 +45,12 @@ int openHelp() {
     setTextSize(1);
     setTextAlignment(0, 2);
 
-    setDrawColor(4);
+    setDrawColor(colourRed);
     drawText(20, 125, "Red = Defence");
-    setDrawColor(1);
+    setDrawColor(colourBlue);
     drawText(20, 135, "Blue = Attack");
 
-    setDrawColor(2);
+    setDrawColor(colourGreen);
     drawText(15, 170, "Press * to rotate camera");
     drawText(15, 180, "Press +,- to zoom in/out");
     drawText(15, 190, "Press H to see this help screen");
@@ -69,12 +69,12 @@ int openHelp() {
         drawLine(480, 50 * r + 85, 490, 50 * r + 85);
     }
 
-    setSolidFill(0);
+    setSolidFill(colourBlack);
     drawPad(padKeys1);
     redrawGuardEdge();
 
     setTextSize(2);
-    setDrawColor(4);
+    setDrawColor(colourRed);
     drawText(60, maxScreenY() - 30, "Press space to continue");
     return savedColour;
 }
@@ -83,12 +83,12 @@ void showSecondHelpScreen() {
     setTextSize(3);
     drawPad(padKeys2);
     setTextSize(1);
-    setDrawColor(0);
+    setDrawColor(colourBlack);
     drawText(15, 200, "Press Z,X to Make the robot walk");
-    setDrawColor(2);
+    setDrawColor(colourGreen);
     drawText(15, 200, "Press 0,'.' to Make the robot walk");
     redrawGuardEdge();
-    setDrawColor(2);
+    setDrawColor(colourGreen);
     fillBar(0, 0, maxScreenX(), 50);
     drawText(180, 20, "Player 2 help");
 }

@@ -48,7 +48,7 @@ void drawMenu() {
     const int X = maxScreenX();
     const int Y = maxScreenY();
     setTextAlignment(1, 1);
-    setDrawColor(4);
+    setDrawColor(colourRed);
     drawColumnTitle(X / 4, Y / 4, "Player 1");
     drawColumnTitle(X / 4 + X / 2, Y / 4, "Player 2");
 
@@ -104,6 +104,6 @@ bool runMenu(MatchSettings& settings) {
         settings.players[p].byComputer = computerBoxes[p].ticked;
         settings.players[p].computerSpeedSetting = computerSpeedSliders[p].value;
     }
-    setDrawColor(15);
+    setDrawColor(colourWhite);
     return play;
 }

@@ -81,25 +81,25 @@ void drawButton(bool raised, Button& button) {
     captionCorner(button, cx, cy);
     if (raised) {
         // Erase the pressed image, then draw the face with its 3D side.
-        setDrawColor(0);
-        setSolidFill(0);
+        setDrawColor(colourBlack);
+        setSolidFill(colourBlack);
         drawBox3D(button.left + d, button.top - d, button.right + d, button.bottom - d, 0, true);
         drawText(cx + d, cy - d, button.caption);
-        setDrawColor(7);
-        setSolidFill(8);
+        setDrawColor(colourLightGrey);
+        setSolidFill(colourDarkGrey);
         drawBox3D(button.left, button.top, button.right, button.bottom, d, true);
-        setDrawColor(1);
+        setDrawColor(colourBlue);
         drawText(cx, cy, button.caption);
     } else {
         // Erase the raised image, then draw the face where the raised button's back was.
-        setDrawColor(0);
-        setSolidFill(0);
+        setDrawColor(colourBlack);
+        setSolidFill(colourBlack);
         drawBox3D(button.left, button.top, button.right, button.bottom, d, true);
         drawText(cx, cy, button.caption);
-        setDrawColor(7);
-        setSolidFill(8);
+        setDrawColor(colourLightGrey);
+        setSolidFill(colourDarkGrey);
         drawBox3D(button.left + d, button.top - d, button.right + d, button.bottom - d, 0, true);
-        setDrawColor(1);
+        setDrawColor(colourBlue);
         drawText(cx + d, cy - d, button.caption);
     }
     button.raised = raised;
@@ -131,17 +131,17 @@ void drawCheckBox(bool ticked, CheckBox& box) {
     hideMouse();
     const int x = box.x, y = box.y;
     if (ticked != box.ticked) {
-        setDrawColor(0);
+        setDrawColor(colourBlack);
         drawLine(x + 2, y + 2, x + 8, y + 8);
         drawLine(x + 8, y + 2, x + 2, y + 8);
     }
     if (ticked) {
-        setDrawColor(2);
+        setDrawColor(colourGreen);
         drawLine(x + 2, y + 2, x + 8, y + 8);
         drawLine(x + 8, y + 2, x + 2, y + 8);
     }
     box.ticked = ticked;
-    setDrawColor(2);
+    setDrawColor(colourGreen);
     drawRectangle(x, y, x + 10, y + 10);
     setTextAlignment(0, 1);
     drawText(x + 20, y + 5, box.caption);
@@ -182,12 +182,12 @@ void setSlider(int value, bool active, Slider& slider) {
     const int x = slider.x, y = slider.y, w = slider.width;
     const int h = w / 10;
     setTextAlignment(0, 0);
-    setDrawColor(active ? 4 : 7);
+    setDrawColor(active ? colourRed : colourLightGrey);
     drawText(x - h - 4, y - 2, slider.caption);
-    setSolidFill(0);
+    setSolidFill(colourBlack);
     fillBar(x, y, x + w, y + h);
-    setDrawColor(15);
-    setSolidFill(active ? 4 : 8);
+    setDrawColor(colourWhite);
+    setSolidFill(active ? colourRed : colourDarkGrey);
     fillBar(x, y, filledEnd(slider), y + h);
     drawRectangle(x, y, x + w, y + h);
     initButton(x - h - 4, y, h, h, 1, "-", slider.minusButton);
@@ -207,14 +207,14 @@ void initTextField(int x, int y, int width, const std::string& label, const std:
 void drawTextField(const TextField& field) {
     const int x = field.x, y = field.y;
     const int h = textPixelHeight(field.label);
-    setDrawColor(1);
-    setSolidFill(9);
+    setDrawColor(colourBlue);
+    setSolidFill(colourLightBlue);
     fillBar(x, y, x + field.width, y + h + 5);
     drawRectangle(x, y, x + field.width, y + h + 5);
     setTextAlignment(0, 0);
     drawText(x, y - 4, field.label);
     setTextAlignment(0, 1);
-    setDrawColor(3);
+    setDrawColor(colourCyan);
     drawText(x + 4, y + h, field.text);
 }
 
@@ -227,7 +227,7 @@ bool textFieldClicked(const TextField& field) {
 
 void editTextField(TextField& field) {
     hideMouse();
-    setDrawColor(14);
+    setDrawColor(colourYellow);
     setTextAlignment(0, 2);
     drawText(130, 245, editPrompt);
 
@@ -250,7 +250,7 @@ void editTextField(TextField& field) {
         blinkPause();
     } while (c != keyEnter);
 
-    setDrawColor(0);
+    setDrawColor(colourBlack);
     setTextAlignment(0, 2);
     drawText(130, 245, editPrompt);
     drawCursor(field, 9);

@@ -141,7 +141,7 @@ void finishFrame(MatchState& state, FramePages* pages) {
 
 void stepEndAnimation(MatchState& state, FramePages* pages) {
     if (state.phase != MatchPhase::ending) return;
-    if (pages && state.endFrame == 0) setDrawColor(15);
+    if (pages && state.endFrame == 0) setDrawColor(colourWhite);
     const int16_t i = static_cast<int16_t>(state.endFrame + 1);
     // 16-bit division truncating towards zero: -16, -33, -50, -66, ...
     const int16_t amount = static_cast<int16_t>(static_cast<int16_t>(-100 * i) / 6);

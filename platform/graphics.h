@@ -30,6 +30,24 @@ void clearPage();
 inline int maxScreenX() { return screenWidth - 1; }
 // Largest y coordinate on screen: 349.
 inline int maxScreenY() { return screenHeight - 1; }
+// The 16 colours by palette index.
+constexpr int colourBlack = 0;
+constexpr int colourBlue = 1;
+constexpr int colourGreen = 2;
+constexpr int colourCyan = 3;
+constexpr int colourRed = 4;
+constexpr int colourMagenta = 5;
+constexpr int colourBrown = 6;
+constexpr int colourLightGrey = 7;
+constexpr int colourDarkGrey = 8;
+constexpr int colourLightBlue = 9;
+constexpr int colourLightGreen = 10;
+constexpr int colourLightCyan = 11;
+constexpr int colourLightRed = 12;
+constexpr int colourLightMagenta = 13;
+constexpr int colourYellow = 14;
+constexpr int colourWhite = 15;
+
 // Sets the colour of lines, outlines and text (0..15).
 void setDrawColor(int colour);
 // Returns the colour of lines, outlines and text.

@@ -138,12 +138,12 @@ void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
 }
 
 void drawRobot(const Robot& robot) {
-    if (robot.hitFlash > 0) setDrawColor(4);
+    if (robot.hitFlash > 0) setDrawColor(colourRed);
     int16_t order[12];
     orderPartsByDepth(robot, order);
     for (int i = 1; i <= partCount; ++i)
         drawPartSolid(robot.faceCorners, robot.parts[order[i]], robot.faceColours);
-    setDrawColor(15);
+    setDrawColor(colourWhite);
 }
 
 double robotDepthKey(const Robot& robot) { return robot.parts[1].corners[5].z; }

@@ -21,8 +21,8 @@ Point3 newStar(RandomGenerator& random) {
 void drawRobotStatus(const Robot& robot, int left, int nameColour, int barColour) {
     setDrawColor(nameColour);
     drawText(left, 25, robot.name);
-    setDrawColor(15);
-    setSolidFill(0);
+    setDrawColor(colourWhite);
+    setSolidFill(colourBlack);
     drawBox3D(left, 30, left + 200, 40, 5, true);
     setSolidFill(barColour);
     // A health below 0 shows as an empty bar, like 0.
@@ -73,7 +73,7 @@ void drawFloor(const ArenaFloor& floor) {
             return;
         polygon[c - 1] = toScreenPoint(projectPoint(floor.corners[c]));
     }
-    setSolidFill(1);
+    setSolidFill(colourBlue);
     fillPolygon(polygon);
 }
 
@@ -81,8 +81,8 @@ void drawStatus(const Robot& robot1, const Robot& robot2) {
     const int left = maxScreenX() / 8;
     const int right = maxScreenX() / 8 + maxScreenX() / 2;
     setTextAlignment(0, 0);
-    drawRobotStatus(robot1, left, 1, 1);
-    drawRobotStatus(robot2, right, 14, 14);
+    drawRobotStatus(robot1, left, colourBlue, colourBlue);
+    drawRobotStatus(robot2, right, colourYellow, colourYellow);
 }
 
 void flipPages(FramePages& pages) {
@@ -113,7 +113,7 @@ void composeFrame(const Robot& robot1, const Robot& robot2, const ArenaFloor& fl
     }
     drawStatus(robot1, robot2);
     if (!message.empty()) {
-        setDrawColor(4);
+        setDrawColor(colourRed);
         setTextSize(100);
         drawText(maxScreenX() / 4, maxScreenY() / 4, message);
     }
