@@ -8,31 +8,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "match/step.h"
-#include "platform/headless/headless.h"
+#include "bench/computer_match.h"
 #include "replay/replay.h"
-#include "shell/startup.h"
 
 namespace {
 
 // Records a computer-against-computer match, stepped undrawn, into a replay file at path;
 // the shape file is the one beside the program.
 void recordComputerMatch(const std::string& path) {
-    headlessReset();
-    game = GameRecords{};
-    game.startDirectory = programDirectory();
-    for (int p = 1; p <= 2; ++p) {
-        game.settings.players[p].robotName = p == 1 ? "Blue" : "Gold";
-        game.settings.players[p].byComputer = true;
-        game.settings.players[p].computerSpeedSetting = 20;
-    }
-    game.settings.gameSpeedSetting = 1;
-    prepareMatch(99);
+    MatchState& state = game.match;
+    openComputerMatch(state, 99, 20);
     ReplayRecorder recorder;
     openReplayRecorder(recorder, path, true);
-    MatchState& state = game.match;
-    resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
-    openMatch(state, nullptr);
     uint64_t shapeHash = 0;
     hashFileBytes(game.shapeFile, shapeHash);
     recordMatchStart(recorder, game.settings, game.starSeed, shapeHash, state);

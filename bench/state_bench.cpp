@@ -3,27 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "match/step.h"
-#include "platform/headless/headless.h"
-#include "shell/startup.h"
+#include "bench/computer_match.h"
 
 namespace {
 
 // A computer-against-computer match at its start, from Rob.crd beside the program.
-void prepare(MatchState& state) {
-    headlessReset();
-    game = GameRecords{};
-    game.startDirectory = programDirectory();
-    for (int p = 1; p <= 2; ++p) {
-        game.settings.players[p].robotName = p == 1 ? "Blue" : "Gold";
-        game.settings.players[p].byComputer = true;
-        game.settings.players[p].computerSpeedSetting = 1;
-    }
-    game.settings.gameSpeedSetting = 1;
-    prepareMatch(1);
-    resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
-    openMatch(state, nullptr);
-}
+void prepare(MatchState& state) { openComputerMatch(state, 1, 1); }
 
 void BM_HashState(benchmark::State& bench) {
     static MatchState state;
