@@ -3,7 +3,9 @@
 #include "net/transport.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <enet/enet.h>
 
@@ -18,11 +20,55 @@ constexpr size_t hostPeerCount = 2;
 // How long a clean disconnect waits for the other side's answer.
 constexpr uint32_t disconnectWaitMillis = 300;
 
+// ENet's small allocations (packets, commands, acknowledgements) come from a fixed pool
+// of blocks, so that a running match takes nothing from the heap; larger ones (a host and
+// its peers, made once) and any beyond the pool go to the heap and are counted.
+constexpr size_t poolBlockBytes = 256;
+constexpr size_t poolBlockCount = 4096;
+alignas(std::max_align_t) unsigned char pool[poolBlockCount][poolBlockBytes];
+void* poolFreeBlocks[poolBlockCount];
+size_t poolFreeCount = 0;
+std::mutex poolLock;
+std::atomic<uint64_t> heapAllocations{0};
+std::atomic<uint64_t> pooledAllocations{0};
+
+void* ENET_CALLBACK poolMalloc(size_t size)
+{
+    {
+        std::lock_guard<std::mutex> hold(poolLock);
+        if (size <= poolBlockBytes && poolFreeCount > 0) {
+            ++pooledAllocations;
+            return poolFreeBlocks[--poolFreeCount];
+        }
+    }
+    ++heapAllocations;
+    return std::malloc(size);
+}
+
+void ENET_CALLBACK poolFree(void* memory)
+{
+    unsigned char* p = static_cast<unsigned char*>(memory);
+    if (p >= &pool[0][0] && p < &pool[0][0] + sizeof pool) {
+        std::lock_guard<std::mutex> hold(poolLock);
+        poolFreeBlocks[poolFreeCount++] = p;
+        return;
+    }
+    std::free(memory);
+}
+
+void ENET_CALLBACK poolExhausted()
+{
+    std::abort();
+}
+
 bool ensureEnet()
 {
     static bool ready = false;
     if (!ready) {
-        if (enet_initialize() != 0) return false;
+        for (size_t i = 0; i < poolBlockCount; ++i) poolFreeBlocks[i] = pool[poolBlockCount - 1 - i];
+        poolFreeCount = poolBlockCount;
+        ENetCallbacks callbacks{poolMalloc, poolFree, poolExhausted};
+        if (enet_initialize_with_callbacks(ENET_VERSION, &callbacks) != 0) return false;
         std::atexit(enet_deinitialize);
         ready = true;
     }
@@ -311,4 +357,9 @@ bool stopKeepalive(NetLink& link)
     delete k;
     link.keepalive = nullptr;
     return lost;
+}
+
+NetAllocations netAllocations()
+{
+    return NetAllocations{pooledAllocations.load(), heapAllocations.load()};
 }

@@ -94,5 +94,13 @@ uint64_t netBytesSent(const NetLink& link);
 uint64_t netBytesReceived(const NetLink& link);
 // The port this end's socket is bound to (a host opened on port 0 gets one from the system).
 uint16_t netLocalPort(const NetLink& link);
+// The network library's allocations since the start: from its fixed pool, and from the
+// heap (a running match should add none of these).
+struct NetAllocations {
+    uint64_t pooled; // blocks taken from the pool
+    uint64_t heap;   // allocations that went to the heap
+};
+// The allocations so far.
+NetAllocations netAllocations();
 // Round-trip time to the other side in milliseconds, as ENet measures it; 0 when none.
 uint32_t netRoundTripMillis(const NetLink& link);

@@ -45,3 +45,4 @@ uint64_t netBytesSent(const NetLink&) { return 0; }
 uint64_t netBytesReceived(const NetLink&) { return 0; }
 uint16_t netLocalPort(const NetLink&) { return 0; }
 uint32_t netRoundTripMillis(const NetLink&) { return 0; }
+NetAllocations netAllocations() { return NetAllocations{}; }

@@ -83,6 +83,44 @@ TEST(Transport, PacketsArriveDecodedBothWays)
     EXPECT_GT(netBytesReceived(p.guest), 0u);
 }
 
+// Keys and hashes going both ways for a while take nothing from the heap: the network
+// library's packets and commands come from its fixed pool.
+TEST(Transport, ARunningExchangeTakesNothingFromTheHeap)
+{
+    Pair p;
+    NetPacket keys{};
+    keys.kind = PacketKind::inputs;
+    keys.inputs.match = 1;
+    keys.inputs.count = 16;
+    NetPacket hash{};
+    hash.kind = PacketKind::stateHash;
+    hash.stateHash = {1, 35, 7};
+    // A first round settles whatever the link makes once.
+    auto exchange = [&](int rounds) {
+        int received = 0;
+        for (int i = 0; i < rounds; ++i) {
+            for (NetLink* l : {&p.host, &p.guest}) {
+                ASSERT_TRUE(sendNet(*l, keys));
+                if (i % 35 == 0) {
+                    ASSERT_TRUE(sendNet(*l, hash));
+                }
+                flushNet(*l);
+            }
+            for (NetLink* l : {&p.host, &p.guest}) {
+                for (NetEvent ev = serviceNet(*l, 1); ev.kind != NetEventKind::none; ev = serviceNet(*l, 0))
+                    received += ev.kind == NetEventKind::packet;
+            }
+        }
+        EXPECT_GT(received, rounds);
+    };
+    exchange(20);
+    const NetAllocations before = netAllocations();
+    exchange(300);
+    const NetAllocations after = netAllocations();
+    EXPECT_GT(after.pooled, before.pooled + 600); // the library allocates, through the pool
+    EXPECT_EQ(after.heap, before.heap);
+}
+
 TEST(Transport, BadBytesAndWrongChannelsAreDroppedAndCounted)
 {
     Pair p;
