@@ -270,13 +270,13 @@ def read_canvas(browser):
     return state
 
 
-def wait_for(browser, what, test, seconds, interval=0.05):
+def wait_for(browser, what, test, seconds, interval=0.05, ended_fails=True):
     end = time.monotonic() + seconds
     while True:
         state = read_canvas(browser)
         if test(state):
             return state
-        if state.get("ended") and not test(state):
+        if state.get("ended") and ended_fails:
             raise Failure(f"the game ended while waiting for {what}: status {state['status']}, {state['errors']!r}")
         if time.monotonic() > end or remaining() < 1:
             raise Failure(f"timed out waiting for {what} (page: picture {state.get('picture')!r}, "
@@ -312,13 +312,13 @@ def click(browser, sx, sy):
                                               "buttons": 0, "clickCount": 1})
 
 
-def press_key(browser, key, code, key_code, text=""):
+def press_key(browser, key, code, key_code, text="", modifiers=0):
     down = {"type": "keyDown", "key": key, "code": code, "windowsVirtualKeyCode": key_code,
-            "nativeVirtualKeyCode": key_code}
+            "nativeVirtualKeyCode": key_code, "modifiers": modifiers}
     if text:
         down["text"] = text
     browser.send("Input.dispatchKeyEvent", down)
-    browser.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+    browser.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code, "modifiers": modifiers,
                                             "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code})
 
 
@@ -519,6 +519,27 @@ def bad_shape_file(browser, base, out):
     browser.screenshot(os.path.join(out, "error.png"))
 
 
+def ctrl_break(browser, base, out):
+    """Ctrl+Pause in the menu ends the game with status 255, and the page says so."""
+    browser.send("Page.navigate", {"url": base + "/index.html"})
+    wait_for(browser, "the menu (Ctrl+Break)", lambda s: s.get("picture") == "page", 20)
+    click(browser, 600, 20)  # a black corner of the menu: only the keyboard goes to the picture
+    press_key(browser, "Pause", "Pause", 19, modifiers=2)
+    ended = wait_for(browser, "the end after Ctrl+Break", lambda s: s.get("ended"), 10)
+    check(ended["status"] == "255", f"exit status {ended['status']!r} after Ctrl+Break")
+    text = browser.evaluate('document.getElementById("ending").textContent')
+    check("Ctrl+Break" in text, f"the page says {text!r} after Ctrl+Break")
+    browser.screenshot(os.path.join(out, "ctrl-break.png"))
+    # "Start again" starts the game afresh.
+    again = browser.evaluate('(() => { const r = document.getElementById("again").getBoundingClientRect();'
+                             ' return [r.left + r.width / 2, r.top + r.height / 2]; })()')
+    for kind, buttons in (("mousePressed", 1), ("mouseReleased", 0)):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": again[0], "y": again[1], "button": "left",
+                                                  "buttons": buttons, "clickCount": 1})
+    wait_for(browser, "the game started again", lambda s: s.get("picture") == "text" and not s.get("ended")
+             and s.get("transcript", "").startswith("/roboduel/\nLoading."), 20, ended_fails=False)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Plays the browser build in headless Chromium.")
     parser.add_argument("web_dir")
@@ -549,6 +570,7 @@ def main():
             browser.open_page()
             play(browser, base, reference, renamed, out, notes)
             bad_shape_file(browser, base, out)
+            ctrl_break(browser, base, out)
         except Failure as failure:
             try:
                 browser.screenshot(os.path.join(out, "failure.png"))
