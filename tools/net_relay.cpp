@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/command_line.h"
+
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -62,20 +64,51 @@ struct Options {
     unsigned seed = 1;
 };
 
-bool readInt(const char* text, int low, int high, int& out)
+enum OptionId { optTo, optListen, optLoss, optDelay, optSeconds, optSeed, optHelp };
+
+// The relay's options, read by the shared command-line parser.
+constexpr OptionSpec relayOptions[] = {
+    {optTo, "to", 0, ArgumentKind::required, "PORT", "the host's port on 127.0.0.1"},
+    {optListen, "listen", 0, ArgumentKind::required, "PORT", "the port the guest joins (0: any free one)"},
+    {optLoss, "loss", 0, ArgumentKind::required, "PERCENT", "share of datagrams dropped"},
+    {optDelay, "delay", 0, ArgumentKind::required, "MIN-MAX", "milliseconds each datagram is held"},
+    {optSeconds, "seconds", 0, ArgumentKind::required, "N", "how long the relay runs"},
+    {optSeed, "seed", 0, ArgumentKind::required, "N", "seed of the drops and delays"},
+    {optHelp, "help", 0, ArgumentKind::none, nullptr, "show this text"},
+};
+
+int usage(const std::string& message)
 {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high) return false;
-    out = static_cast<int>(v);
-    return true;
+    return reportUsageError(stderr, "net_relay", message);
 }
 
-int usage(const char* message)
+// Reads one option's value into o; "" or a one-line message.
+std::string readRelayOption(const GivenOption& given, Options& o)
 {
-    std::fprintf(stderr, "net_relay: %s\nusage: net_relay --to PORT [--listen PORT] [--loss PERCENT] "
-                         "[--delay MIN-MAX] [--seconds N] [--seed N]\n", message);
-    return 2;
+    long long v = 0;
+    std::string error;
+    switch (given.spec->id) {
+    case optTo: error = readInteger(given, 1, 65535, v); o.toPort = static_cast<int>(v); break;
+    case optListen: error = readInteger(given, 0, 65535, v); o.listenPort = static_cast<int>(v); break;
+    case optLoss: error = readInteger(given, 0, 100, v); o.lossPercent = static_cast<int>(v); break;
+    case optSeconds: error = readInteger(given, 1, 3600, v); o.seconds = static_cast<int>(v); break;
+    case optSeed: error = readInteger(given, 0, 1 << 30, v); o.seed = static_cast<unsigned>(v); break;
+    case optDelay: {
+        // MIN-MAX, or one number for a fixed delay.
+        const size_t dash = given.value.find('-');
+        GivenOption low = given, high = given;
+        low.value = given.value.substr(0, dash);
+        high.value = dash == std::string::npos ? low.value : given.value.substr(dash + 1);
+        long long lo = 0, hi = 0;
+        error = readInteger(low, 0, 10000, lo);
+        if (error.empty()) error = readInteger(high, lo, 10000, hi);
+        o.delayMin = static_cast<int>(lo);
+        o.delayMax = static_cast<int>(hi);
+        break;
+    }
+    default: break;
+    }
+    return error;
 }
 
 sockaddr_in loopback(int port)
@@ -92,25 +125,20 @@ sockaddr_in loopback(int port)
 int main(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (v == nullptr) return usage(("missing value after " + a).c_str());
-        bool ok = true;
-        if (a == "--to") ok = readInt(v, 1, 65535, o.toPort);
-        else if (a == "--listen") ok = readInt(v, 0, 65535, o.listenPort);
-        else if (a == "--loss") ok = readInt(v, 0, 100, o.lossPercent);
-        else if (a == "--seconds") ok = readInt(v, 1, 3600, o.seconds);
-        else if (a == "--seed") { int s = 0; ok = readInt(v, 0, 1 << 30, s); o.seed = static_cast<unsigned>(s); }
-        else if (a == "--delay") {
-            std::string d = v;
-            size_t dash = d.find('-');
-            std::string lo = d.substr(0, dash), hi = dash == std::string::npos ? lo : d.substr(dash + 1);
-            ok = readInt(lo.c_str(), 0, 10000, o.delayMin) && readInt(hi.c_str(), o.delayMin, 10000, o.delayMax);
-        } else return usage(("unknown option " + a).c_str());
-        if (!ok) return usage(("bad value for " + a).c_str());
-        ++i;
+    CommandLine line;
+    std::string error = parseCommandLine(relayOptions, argc, argv, line);
+    if (error.empty() && !line.positionals.empty()) error = "unexpected argument '" + line.positionals.front() + "'";
+    for (const GivenOption& given : line.options) {
+        if (!error.empty()) break;
+        if (given.spec->id == optHelp) {
+            std::printf("usage: net_relay --to PORT [--listen PORT] [--loss PERCENT] [--delay MIN-MAX] [--seconds N] [--seed N]\n"
+                        "A UDP relay on loopback that drops and delays datagrams between a guest and a host.\n");
+            printOptionTable(stdout, relayOptions);
+            return 0;
+        }
+        error = readRelayOption(given, o);
     }
+    if (!error.empty()) return usage(error);
     if (o.toPort == 0) return usage("--to PORT is needed");
 
     std::signal(SIGINT, onSignal);
