@@ -40,7 +40,9 @@ RollbackHold presentHold(RollbackSession& session, MatchState& scratch) {
     if (!mayStep(session)) return RollbackHold::runAhead;
     catchUp(session);
     const MatchState& present = presentState(session);
-    if (present.phase != MatchPhase::playing || session.present < session.confirmed) return RollbackHold::none;
+    // An end reached by playing frames again waits until its frame is settled.
+    if (present.phase != MatchPhase::playing) return RollbackHold::ending;
+    if (session.present < session.confirmed) return RollbackHold::none;
     scratch = present;
     stepFrame(scratch, keysOfFrame(session, session.present), nullptr);
     return scratch.phase == MatchPhase::playing ? RollbackHold::none : RollbackHold::ending;

@@ -15,7 +15,8 @@ enum class RollbackHold : uint8_t {
     none,     // it may be stepped
     ownKey,   // this side's key for it is not entered yet
     runAhead, // it lies `window` frames beyond the other side's keys: wait
-    ending,   // it would end the match, and the other side's key for it is not known yet
+    ending,   // it would end the match, and the other side's key for it is not known yet; or the
+              // match has ended in a frame played again that is not settled yet
 };
 
 // Starts a match: the exchange reset with the delay and opened to the other side's

@@ -14,7 +14,7 @@ constexpr const char* programName = "roboduel";
 constexpr int minWindowSide = 100;
 constexpr int maxWindowSide = 16384;
 
-enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb, optHost, optJoin, optDelay, optBind };
+enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb, optHost, optJoin, optDelay, optBind, optRollback };
 
 // New options go here, and their effect in readGameOptions below.
 constexpr OptionSpec gameOptions[] = {
@@ -29,7 +29,10 @@ constexpr OptionSpec gameOptions[] = {
     {optForce, "force", 0, ArgumentKind::none, nullptr, "let --record replace an existing FILE"},
     {optHost, "host", 0, ArgumentKind::optional, "PORT", "play robot 1 against a guest on another machine (port 41770)"},
     {optJoin, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
-    {optDelay, "delay", 0, ArgumentKind::required, "N", "input delay in frames across machines, 0 to 15 (default 3)"},
+    {optDelay, "delay", 0, ArgumentKind::required, "N",
+     "input delay in frames across machines, 0 to 15 (default 3; 1 with --rollback)"},
+    {optRollback, "rollback", 0, ArgumentKind::optional, "N",
+     "across machines: act on the other side's predicted keys, at most N frames ahead (1..30, default 8)"},
     {optBind, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
@@ -111,6 +114,7 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
         case optJoin:
         case optDelay:
         case optBind:
+        case optRollback:
             delayGiven = delayGiven || given.spec->id == optDelay;
             bindGiven = bindGiven || given.spec->id == optBind;
             error = readNetOption(given, options.net);

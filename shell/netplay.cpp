@@ -3,6 +3,7 @@
 
 #include "shell/netplay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "platform/system.h"
 #include "platform/timer.h"
 #include "replay/replay.h"
+#include "rollback/rollback_link.h"
 #include "shell/startup.h"
 
 NetPlayOptions netPlayOptions;
@@ -111,9 +113,9 @@ HelloPacket makeHello()
     const char* version = programVersion();
     h.programVersion = makeNetText(version, std::strlen(version));
     h.shapeHash = shapeFileHash();
-    h.mode = NetMode::lockstep;
+    h.mode = netPlayOptions.mode;
     h.delay = netPlayOptions.delay;
-    h.rollbackFrames = 0;
+    h.rollbackFrames = netPlayOptions.mode == NetMode::rollback ? netPlayOptions.rollbackFrames : 0;
     return h;
 }
 
@@ -254,6 +256,50 @@ bool outOfStep(uint32_t& frame)
     return false;
 }
 
+// The log's and the recording's start of an opened match.
+void beginMatchRecords(const MatchState& state)
+{
+    logLine("net match %u seed %u speed %d", session.match, game.starSeed, game.settings.gameSpeedSetting);
+    for (int p = 1; p <= 2; ++p) {
+        const PlayerSettings& player = game.settings.players[p];
+        logLine("net player %d %d %d %s", p, player.byComputer ? 1 : 0, player.computerSpeedSetting,
+                player.robotName.c_str());
+    }
+    logLine("net start %016llx", static_cast<unsigned long long>(hashMatchState(state)));
+    if (recorder != nullptr) {
+        uint64_t shapeHash = 0;
+        hashFileBytes(game.shapeFile, shapeHash);
+        recordMatchStart(*recorder, game.settings, game.starSeed, shapeHash, state);
+    }
+}
+
+// Logs a frame of play (its keys and state hash) and sends the hash every netHashInterval frames.
+void noteFrameOfPlay(const FrameInput& input, bool secondPoll, const MatchState& state)
+{
+    const uint64_t hash = hashMatchState(state);
+    char k0[3], k1[3];
+    logPoll(k0, input.polls[0]);
+    logPoll(k1, secondPoll ? input.polls[1] : PollRead{});
+    logLine("net frame %u keys %s %s hash %016llx", state.frame, k0, k1, static_cast<unsigned long long>(hash));
+    if (state.frame % netHashInterval == 0) {
+        noteLocalHash(session.hashes, state.frame, hash);
+        NetPacket p{};
+        p.kind = PacketKind::stateHash;
+        p.stateHash = {session.match, state.frame, hash};
+        sendPacket(p);
+    }
+}
+
+// Tells the other side and shows that the two states have parted at frame.
+void reportOutOfStep(uint32_t frame)
+{
+    NetPacket p{};
+    p.kind = PacketKind::matchEnd;
+    p.matchEnd = {session.match, MatchEndReason::outOfStep, frame};
+    sendPacket(p);
+    showMessage("out of step with the other player at frame " + std::to_string(frame));
+}
+
 // Plays the prepared match with the other side; the host's key is poll 1, the guest's poll 2.
 Outcome playNetMatch(bool isHost)
 {
@@ -270,18 +316,7 @@ Outcome playNetMatch(bool isHost)
     const int robotNumber = isHost ? 1 : 2;
 
     openMatch(state, &game.pages);
-    logLine("net match %u seed %u speed %d", session.match, game.starSeed, game.settings.gameSpeedSetting);
-    for (int p = 1; p <= 2; ++p) {
-        const PlayerSettings& player = game.settings.players[p];
-        logLine("net player %d %d %d %s", p, player.byComputer ? 1 : 0, player.computerSpeedSetting,
-                player.robotName.c_str());
-    }
-    logLine("net start %016llx", static_cast<unsigned long long>(hashMatchState(state)));
-    if (recorder != nullptr) {
-        uint64_t shapeHash = 0;
-        hashFileBytes(game.shapeFile, shapeHash);
-        recordMatchStart(*recorder, game.settings, game.starSeed, shapeHash, state);
-    }
+    beginMatchRecords(state);
     Outcome outcome = Outcome::finished;
     uint32_t differentFrame = 0;
     while (state.phase == MatchPhase::playing) {
@@ -314,25 +349,10 @@ Outcome playNetMatch(bool isHost)
             break;
         }
         if (recorder != nullptr) recordFrame(*recorder, input, state);
-        const uint64_t hash = hashMatchState(state);
-        char k0[3], k1[3];
-        logPoll(k0, input.polls[0]);
-        logPoll(k1, secondPoll ? input.polls[1] : PollRead{});
-        logLine("net frame %u keys %s %s hash %016llx", state.frame, k0, k1, static_cast<unsigned long long>(hash));
-        if (state.frame % netHashInterval == 0) {
-            noteLocalHash(session.hashes, state.frame, hash);
-            NetPacket p{};
-            p.kind = PacketKind::stateHash;
-            p.stateHash = {session.match, state.frame, hash};
-            sendPacket(p);
-        }
+        noteFrameOfPlay(input, secondPoll, state);
     }
     if (outcome == Outcome::outOfStep) {
-        NetPacket p{};
-        p.kind = PacketKind::matchEnd;
-        p.matchEnd = {session.match, MatchEndReason::outOfStep, differentFrame};
-        sendPacket(p);
-        showMessage("out of step with the other player at frame " + std::to_string(differentFrame));
+        reportOutOfStep(differentFrame);
     } else if (outcome == Outcome::finished) {
         while (state.phase == MatchPhase::ending) {
             stepEndAnimation(state, &game.pages);
@@ -364,6 +384,156 @@ Outcome playNetMatch(bool isHost)
     std::fprintf(stderr, "roboduel: %s\n", summary);
     logLine("net summary %s", summary);
     return outcome;
+}
+
+// Rollback play: this side's key acts after the input delay, the other side's are
+// predicted (nothing pressed) and corrected by playing frames again. The log, the
+// recording, the state hashes, help and the end follow the settled frames, whose keys
+// both sides entered, so both show help and the end at the same frame.
+RollbackSession rollback; // the state ring: large, kept out of the stack
+MatchState trialState;    // the present stepped on trial, to see whether it would end the match
+
+// Takes the frames settled since the last call: each logged, recorded and hashed, its
+// help screens shown. The frame that ends the match leaves its state in game.match and
+// sets endingFrame. False when the other side is lost.
+bool settleFrames(uint32_t& endingFrame)
+{
+    uint32_t frame = 0;
+    FrameInput input{};
+    const MatchState* after = nullptr;
+    while (endingFrame == noFrame && takeSettledState(rollback, frame, input, after)) {
+        if (helpPoll(input) >= 0) {
+            if (!showNetHelp()) return false;
+            startFreshPicture(game.pages);
+        }
+        if (recorder != nullptr) recordFrame(*recorder, input, *after);
+        noteFrameOfPlay(input, !(input.polls[0].keyRead && input.polls[0].key == keyEscape), *after);
+        if (after->phase != MatchPhase::playing) {
+            game.match = *after;
+            endingFrame = frame;
+        }
+    }
+    return true;
+}
+
+// Holds a frame until its time at the display's rate, the link served meanwhile; a frame
+// late (after a wait for the other side) is not made up for. False when the other side is lost.
+bool paceFrame(Clock::time_point& nextFrameAt)
+{
+    const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+    for (Clock::time_point now = Clock::now(); now < nextFrameAt; now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrameAt - now).count();
+        if (!serviceMatch(static_cast<uint32_t>(std::min<long long>(left, waitSliceMillis)))) return false;
+    }
+    nextFrameAt = std::max(nextFrameAt, Clock::now()) + frameTime;
+    return true;
+}
+
+// Plays the prepared match with rollback; the host's key is poll 1, the guest's poll 2.
+Outcome playRollbackMatch(bool isHost)
+{
+    MatchState& state = game.match;
+    resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
+    resetHashCheck(session.hashes);
+    session.peerOutOfStep = false;
+    const uint64_t sentBefore = netBytesSent(session.link);
+    const uint64_t receivedBefore = netBytesReceived(session.link);
+    const int robotNumber = isHost ? 1 : 2;
+    openMatch(state, &game.pages);
+    beginMatchRecords(state);
+    startRollbackLink(rollback, session.exchange, state, netPlayOptions.rollbackFrames, netPlayOptions.delay,
+                      isHost ? 0 : 1);
+    Outcome outcome = Outcome::finished;
+    uint32_t differentFrame = 0;
+    uint32_t endingFrame = noFrame;
+    uint32_t drawnEnd = noFrame; // the frame whose drawn step ended the match, when one did
+    uint32_t mostAhead = 0;      // most frames the present ran beyond the other side's keys
+    Clock::time_point nextFrameAt = Clock::now();
+    while (endingFrame == noFrame) {
+        if (ownKeyDue(rollback, session.exchange)) {
+            const uint32_t present = rollback.present;
+            const SideInput key = readLocalKey(robotNumber);
+            enterOwnKey(rollback, session.exchange, key);
+            if (key.keyRead) logLine("net key %02x read at frame %u for frame %u", key.key, present, rollback.localCount - 1);
+        }
+        sendInputs();
+        RollbackHold hold = RollbackHold::none;
+        bool waited = false;
+        const Clock::time_point start = Clock::now();
+        for (;;) {
+            if (!(waited ? serviceMatch(waitSliceMillis) : drainMatch())) {
+                outcome = Outcome::lost;
+                break;
+            }
+            takeExchangedKeys(rollback, session.exchange);
+            if (!settleFrames(endingFrame)) {
+                outcome = Outcome::lost;
+                break;
+            }
+            if (outOfStep(differentFrame)) {
+                outcome = Outcome::outOfStep;
+                break;
+            }
+            if (endingFrame != noFrame) break;
+            hold = presentHold(rollback, trialState);
+            if (hold == RollbackHold::none) break;
+            // Waiting for the other side: asleep, the window kept alive, our keys sent again now and then.
+            waited = true;
+            keepResponsive();
+            if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
+        }
+        if (waited) {
+            countStall(rollback.counters, static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
+        }
+        if (outcome != Outcome::finished || endingFrame != noFrame) break;
+        if (netPlayOptions.paceInRealTime && !paceFrame(nextFrameAt)) {
+            outcome = Outcome::lost;
+            break;
+        }
+        const uint32_t frame = rollback.present;
+        stepPresent(rollback, &game.pages);
+        if (presentState(rollback).phase != MatchPhase::playing) drawnEnd = frame;
+        mostAhead = std::max(mostAhead, rollback.present - std::min(rollback.present, rollback.confirmed));
+    }
+    if (outcome == Outcome::outOfStep) {
+        reportOutOfStep(differentFrame);
+    } else if (outcome == Outcome::finished) {
+        // An end found by playing frames again was not drawn yet: its banner first.
+        if (drawnEnd != endingFrame && !state.winnerText.empty())
+            composeFrame(state.robot1, state.robot2, state.floor, state.stars, state.winnerText, game.pages);
+        while (state.phase == MatchPhase::ending) {
+            stepEndAnimation(state, &game.pages);
+            if (!drainMatch()) {
+                outcome = Outcome::lost;
+                break;
+            }
+        }
+        if (recorder != nullptr && outcome == Outcome::finished) recordMatchEnd(*recorder, state);
+    }
+    if (outcome == Outcome::finished)
+        logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
+    const RollbackCounters& c = rollback.counters;
+    const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;
+    const uint64_t sent = netBytesSent(session.link) - sentBefore;
+    const uint64_t received = netBytesReceived(session.link) - receivedBefore;
+    char summary[320];
+    std::snprintf(summary, sizeof summary,
+                  "match %u: %u frames, rollbacks %u, frames played again %llu, deepest %u, most ahead %u of %u, "
+                  "%u stalls (%.0f ms), round trip %u ms, sent %.0f B/s, received %.0f B/s",
+                  session.match, state.frame, c.rollbacks, static_cast<unsigned long long>(c.framesRerun), c.deepest,
+                  mostAhead, rollback.window, c.stalls, static_cast<double>(c.stallMicros) / 1000.0,
+                  netRoundTripMillis(session.link), static_cast<double>(sent) / seconds,
+                  static_cast<double>(received) / seconds);
+    std::fprintf(stderr, "roboduel: %s\n", summary);
+    logLine("net summary %s", summary);
+    return outcome;
+}
+
+// Plays the prepared match in the mode both sides agreed on.
+Outcome playMatchAcross(bool isHost)
+{
+    return netPlayOptions.mode == NetMode::rollback ? playRollbackMatch(isHost) : playNetMatch(isHost);
 }
 
 // Exchanges handshakes with a freshly connected other side. Returns "" when they agree,
@@ -447,7 +617,7 @@ int runHost()
             start.matchStart = matchStartFor(game.settings, seed, session.match);
             sendPacket(start);
             prepareMatch(seed);
-            Outcome outcome = playNetMatch(true);
+            Outcome outcome = playMatchAcross(true);
             if (outcome == Outcome::lost) {
                 showMessage("connection lost");
                 dropPeer(session.link);
@@ -514,7 +684,7 @@ int runGuest()
         session.match = start.match;
         settingsFromMatchStart(start, game.settings);
         prepareMatch(start.seed);
-        if (playNetMatch(false) == Outcome::lost) {
+        if (playMatchAcross(false) == Outcome::lost) {
             showMessage("connection lost");
             closeNet(session.link);
             return netLostStatus;
@@ -619,6 +789,16 @@ std::string readNetOption(const GivenOption& given, NetPlayOptions& options)
     if (name == "delay") {
         std::string error = readInteger(given, 0, netMaxDelay, value);
         options.delay = static_cast<uint8_t>(value);
+        options.delayGiven = true;
+        return error;
+    }
+    if (name == "rollback") {
+        options.mode = NetMode::rollback;
+        options.rollbackFrames = rollbackDefaultFrames;
+        if (!options.delayGiven) options.delay = rollbackDefaultDelay;
+        if (!given.hasValue) return "";
+        std::string error = readInteger(given, rollbackMinFrames, rollbackMaxFrames, value);
+        options.rollbackFrames = static_cast<uint8_t>(value);
         return error;
     }
     if (name == "bind") {
@@ -632,6 +812,7 @@ std::string checkNetOptions(const NetPlayOptions& options, bool delayGiven, bool
 {
     if (delayGiven && options.role == NetRole::none) return "--delay needs --host or --join";
     if (bindGiven && options.role != NetRole::host) return "--bind needs --host";
+    if (options.mode == NetMode::rollback && options.role == NetRole::none) return "--rollback needs --host or --join";
     return "";
 }
 

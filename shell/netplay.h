@@ -31,6 +31,11 @@ struct NetPlayOptions {
     std::string bindAddress;         // the address a host listens on, "" for every one
     JoinAddress join;                // the host a guest joins
     uint8_t delay = netDefaultDelay; // input delay in frames, 0..netMaxDelay
+    bool delayGiven = false;         // --delay was given (rollback's own default does not apply)
+    NetMode mode = NetMode::lockstep; // lockstep, or rollback (--rollback)
+    uint8_t rollbackFrames = 0;      // rollback: most frames played beyond the other side's keys, else 0
+    bool paceInRealTime = false;     // rollback frames held to the display's rate in real time, as a
+                                     // window's retrace holds them (set for the headless twin)
     std::FILE* log = nullptr;        // a line per networked frame and per event, or null
 };
 
@@ -49,8 +54,8 @@ std::string handshakeDifference(const HelloPacket& here, const HelloPacket& ther
 MatchStartPacket matchStartFor(const MatchSettings& settings, uint32_t seed, uint16_t match);
 // Fills settings from a host's match start.
 void settingsFromMatchStart(const MatchStartPacket& start, MatchSettings& settings);
-// Takes one of the options --host [PORT], --join HOST[:PORT], --delay N, --bind ADDRESS
-// (by its long name) into options; "" or a one-line message.
+// Takes one of the options --host [PORT], --join HOST[:PORT], --delay N, --bind ADDRESS,
+// --rollback [N] (by its long name) into options; "" or a one-line message.
 std::string readNetOption(const GivenOption& given, NetPlayOptions& options);
 // Checks the network options taken together; "" or a one-line message.
 std::string checkNetOptions(const NetPlayOptions& options, bool delayGiven, bool bindGiven);

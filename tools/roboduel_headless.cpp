@@ -75,7 +75,7 @@ constexpr uint64_t clickMicros = 50000;
 constexpr const char* programName = "roboduel-headless";
 
 enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest,
-                optHost, optJoin, optDelay, optBind, optNetLog };
+                optHost, optJoin, optDelay, optBind, optNetLog, optRollback };
 
 constexpr OptionSpec toolOptions[] = {
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
@@ -98,7 +98,10 @@ constexpr OptionSpec toolOptions[] = {
      "after every frame, play the last N (1..30) again and compare each state hash"},
     {optHost, "host", 0, ArgumentKind::optional, "PORT", "play robot 1 against a guest on another machine (0: any free port)"},
     {optJoin, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
-    {optDelay, "delay", 0, ArgumentKind::required, "N", "input delay in frames across machines, 0 to 15 (default 3)"},
+    {optDelay, "delay", 0, ArgumentKind::required, "N",
+     "input delay in frames across machines, 0 to 15 (default 3; 1 with --rollback)"},
+    {optRollback, "rollback", 0, ArgumentKind::optional, "N",
+     "across machines: act on the other side's predicted keys, at most N frames ahead (1..30, default 8)"},
     {optBind, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},
     {optNetLog, "net-log", 0, ArgumentKind::required, "FILE",
      "across machines: write each frame's keys and state hash, and the link's events, there"},
@@ -502,6 +505,7 @@ int parseOptions(int argc, char** argv, Options& options)
         case optJoin:
         case optDelay:
         case optBind:
+        case optRollback:
             netDelayGiven = netDelayGiven || given.spec->id == optDelay;
             netBindGiven = netBindGiven || given.spec->id == optBind;
             error = readNetOption(given, netPlayOptions);
@@ -530,6 +534,9 @@ int parseOptions(int argc, char** argv, Options& options)
     if (error.empty()) {
         error = checkNetOptions(netPlayOptions, netDelayGiven, netBindGiven);
     }
+    // The twin's frames take no real time; in rollback play they are held to the
+    // display's rate, so that how far a side runs ahead depends on the link as it would.
+    netPlayOptions.paceInRealTime = netPlayOptions.mode == NetMode::rollback;
     if (error.empty() && !options.netLogPath.empty() && netPlayOptions.role == NetRole::none) {
         error = "--net-log needs --host or --join";
     }
