@@ -6,9 +6,12 @@
 # and the guest then ends with the status of a lost host. Screenshots of both windows
 # during the match go to OUT_DIR when given.
 # Usage: net_window.sh BIN_DIR [OUT_DIR]   (runs itself under xvfb-run when no display is set)
+# NET_MODE_OPTIONS, when set, is given to both programs (--rollback plays the same test
+# with rollback).
 set -u
 BIN="$(cd "${1:?usage: net_window.sh BIN_DIR [OUT_DIR]}" && pwd)"
 OUT="${2:-}"
+MODE_OPTIONS="${NET_MODE_OPTIONS:-}"
 
 fail() {
   echo "FAIL: network window test: $*"
@@ -77,12 +80,12 @@ clickPlay() {
 }
 
 cd "$WORK"
-"$BIN/roboduel" --window 640x480 --host 0 --bind 127.0.0.1 >host.out 2>host.err </dev/null &
+"$BIN/roboduel" --window 640x480 --host 0 --bind 127.0.0.1 $MODE_OPTIONS >host.out 2>host.err </dev/null &
 HOST_PID=$!
 waitFor host.err "Waiting for a guest on port" 150 || fail "the host does not wait for a guest"
 PORT="$(sed -n 's/.*Waiting for a guest on port \([0-9]*\).*/\1/p' host.err | head -n 1)"
 HOST_WINDOW="$(newWindow)" || fail "no host window"
-"$BIN/roboduel" --window 640x480 --join "127.0.0.1:$PORT" >guest.out 2>guest.err </dev/null &
+"$BIN/roboduel" --window 640x480 --join "127.0.0.1:$PORT" $MODE_OPTIONS >guest.out 2>guest.err </dev/null &
 GUEST_PID=$!
 waitFor host.err "a guest has joined" 150 || fail "the guest did not join"
 waitFor guest.err "Waiting for the host" 50 || fail "the guest does not wait for the host"
@@ -137,4 +140,4 @@ wait "$GUEST_PID"
 guestStatus=$?
 GUEST_PID=""
 [[ $guestStatus -eq 10 ]] || fail "the guest ended with $guestStatus, not 10"
-echo "network window test: $hostFrames frames on both sides; $(grep -h 'match 1:' host.err | sed 's/^roboduel: //')"
+echo "network window test${MODE_OPTIONS:+ ($MODE_OPTIONS)}: $hostFrames frames on both sides; $(grep -h 'match 1:' host.err | sed 's/^roboduel: //')"

@@ -184,6 +184,29 @@ TEST(GameOptions, NetworkOptionsSetHostOrGuest)
     EXPECT_EQ(guest.options.net.delay, netDefaultDelay);
 }
 
+TEST(GameOptions, RollbackTakesItsFramesAndDelayOneUnlessDelayIsGiven)
+{
+    struct Case {
+        std::vector<const char*> args;
+        uint8_t frames;
+        uint8_t delay;
+    };
+    const Case cases[] = {
+        {{"--host", "--rollback"}, 8, 1},
+        {{"--join", "a", "--rollback", "12"}, 12, 1},
+        {{"--host", "--rollback=30", "--delay", "4"}, 30, 4},
+        {{"--delay", "0", "--host", "--rollback", "1"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(c.args);
+        ASSERT_EQ(o.status, -1) << o.err;
+        EXPECT_EQ(o.options.net.mode, NetMode::rollback);
+        EXPECT_EQ(o.options.net.rollbackFrames, c.frames);
+        EXPECT_EQ(o.options.net.delay, c.delay);
+    }
+    EXPECT_EQ(run({"--host"}).options.net.mode, NetMode::lockstep);
+}
+
 TEST(GameOptions, BadNetworkOptionsGiveOneLineAndStatus2)
 {
     struct Case {
@@ -198,6 +221,9 @@ TEST(GameOptions, BadNetworkOptionsGiveOneLineAndStatus2)
         {{"--host", "--delay", "16"}, "--delay needs a whole number from 0 to 15, got '16'"},
         {{"--delay", "3"}, "--delay needs --host or --join"},
         {{"--join", "a", "--bind", "127.0.0.1"}, "--bind needs --host"},
+        {{"--rollback"}, "--rollback needs --host or --join"},
+        {{"--host", "--rollback=0"}, "--rollback needs a whole number from 1 to 30, got '0'"},
+        {{"--join", "a", "--rollback", "31"}, "--rollback needs a whole number from 1 to 30, got '31'"},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.args);
