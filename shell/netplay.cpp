@@ -462,7 +462,8 @@ Outcome playRollbackMatch(bool isHost)
         const Clock::time_point start = Clock::now();
         for (;;) {
             if (!(waited ? serviceMatch(waitSliceMillis) : drainMatch())) {
-                outcome = Outcome::lost;
+                // The other side may have said that the states parted before it left.
+                outcome = outOfStep(differentFrame) ? Outcome::outOfStep : Outcome::lost;
                 break;
             }
             takeExchangedKeys(rollback, session.exchange);
@@ -496,6 +497,9 @@ Outcome playRollbackMatch(bool isHost)
         if (presentState(rollback).phase != MatchPhase::playing) drawnEnd = frame;
         mostAhead = std::max(mostAhead, rollback.present - std::min(rollback.present, rollback.confirmed));
     }
+    // Frames of play settled; a match that did not end keeps its last settled state.
+    const uint32_t settled = settledFrames(rollback);
+    if (endingFrame == noFrame) state = presentState(rollback);
     if (outcome == Outcome::outOfStep) {
         reportOutOfStep(differentFrame);
     } else if (outcome == Outcome::finished) {
@@ -521,7 +525,8 @@ Outcome playRollbackMatch(bool isHost)
     std::snprintf(summary, sizeof summary,
                   "match %u: %u frames, rollbacks %u, frames played again %llu, deepest %u, most ahead %u of %u, "
                   "%u stalls (%.0f ms), round trip %u ms, sent %.0f B/s, received %.0f B/s",
-                  session.match, state.frame, c.rollbacks, static_cast<unsigned long long>(c.framesRerun), c.deepest,
+                  session.match, endingFrame == noFrame ? settled : state.frame, c.rollbacks,
+                  static_cast<unsigned long long>(c.framesRerun), c.deepest,
                   mostAhead, rollback.window, c.stalls, static_cast<double>(c.stallMicros) / 1000.0,
                   netRoundTripMillis(session.link), static_cast<double>(sent) / seconds,
                   static_cast<double>(received) / seconds);

@@ -4,7 +4,8 @@
 # N = 8; both sides' settled frames agree with each other and with a replay on one
 # machine; own keys act exactly the input delay after they are read; neither side runs
 # more than N frames ahead; the summary reports rollbacks (and, far apart, waits). The
-# handshake names a difference of mode, N or delay; bad options are refused.
+# handshake names a difference of mode, N or delay; a side whose match parts is stopped
+# by the hash check on both sides; bad options are refused.
 # Usage: net_rollback.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_rollback.sh BIN_DIR}" && pwd)"
@@ -95,7 +96,25 @@ rollbackMatch "60 ms" 5 40-80 8 1
 rollbackMatch "250 ms" 0 250-250 8 1
 grep -q "net summary .* [1-9][0-9]* stalls" host.net || fail "250 ms: the host never waited"
 
-# 3. The handshake names what differs (N, the delay, the mode), each side from its own view.
+# 3. A guest whose match parts from the host's at frame 77 (a test build): the hash check
+# of settled frames stops the match on both sides, which keep their recordings up to there.
+echo "frame 100000 key esc" > long_guest.script
+if startHost ko_host.script "--rollback --record host.rep"; then
+  rm -f guest.rep
+  timeout 60 "$BIN/roboduel-headless-parted-rollback" long_guest.script --join "127.0.0.1:$PORT" --rollback \
+    --net-log guest.net --log /dev/null --record guest.rep 2>guest.err
+  guestStatus=$?
+  wait "$HOST_PID"
+  hostStatus=$?
+  for side in host guest; do
+    grep -q "out of step with the other player at frame 105" $side.net || fail "out of step: the $side does not say so"
+    grep -q "^h 70 " $side.rep || fail "out of step: the $side's recording lacks the frames before"
+  done
+  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
+  echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
+fi
+
+# 4. The handshake names what differs (N, the delay, the mode), each side from its own view.
 : > idle.script
 handshakeCase() {
   local label="$1" hostArgs="$2" guestArgs="$3" hostSays="$4" guestSays="$5"
@@ -111,7 +130,7 @@ handshakeCase "frames" "--rollback" "--rollback 6" "rollback frames 8 here, 6 th
 handshakeCase "delay" "--rollback 4" "--rollback 4 --delay 2" "input delay 1 here, 2 there" "input delay 2 here, 1 there"
 handshakeCase "mode" "" "--rollback" "lockstep here, rollback there" "rollback here, lockstep there"
 
-# 4. Options out of range or without a link are refused.
+# 5. Options out of range or without a link are refused.
 for args in "--rollback" "--host 0 --rollback 0" "--host 0 --rollback 31" "--join 127.0.0.1 --rollback=x"; do
   timeout 10 "$BIN/roboduel-headless" idle.script $args --log /dev/null >/dev/null 2>err.out
   got=$?
