@@ -462,8 +462,7 @@ Outcome playRollbackMatch(bool isHost)
         const Clock::time_point start = Clock::now();
         for (;;) {
             if (!(waited ? serviceMatch(waitSliceMillis) : drainMatch())) {
-                // The other side may have said that the states parted before it left.
-                outcome = outOfStep(differentFrame) ? Outcome::outOfStep : Outcome::lost;
+                outcome = Outcome::lost;
                 break;
             }
             takeExchangedKeys(rollback, session.exchange);
@@ -497,6 +496,8 @@ Outcome playRollbackMatch(bool isHost)
         if (presentState(rollback).phase != MatchPhase::playing) drawnEnd = frame;
         mostAhead = std::max(mostAhead, rollback.present - std::min(rollback.present, rollback.confirmed));
     }
+    // The other side may have said that the states parted just before it left.
+    if (outcome == Outcome::lost && outOfStep(differentFrame)) outcome = Outcome::outOfStep;
     // Frames of play settled; a match that did not end keeps its last settled state.
     const uint32_t settled = settledFrames(rollback);
     if (endingFrame == noFrame) state = presentState(rollback);
