@@ -496,8 +496,10 @@ Outcome playRollbackMatch(bool isHost)
         if (presentState(rollback).phase != MatchPhase::playing) drawnEnd = frame;
         mostAhead = std::max(mostAhead, rollback.present - std::min(rollback.present, rollback.confirmed));
     }
-    // The other side may have said that the states parted just before it left.
-    if (outcome == Outcome::lost && outOfStep(differentFrame)) outcome = Outcome::outOfStep;
+    // The other side may have said that the states parted just before it left: that is
+    // shown, and the loss still ends the match as a loss.
+    const bool linkLost = outcome == Outcome::lost;
+    if (linkLost && outOfStep(differentFrame)) outcome = Outcome::outOfStep;
     // Frames of play settled; a match that did not end keeps its last settled state.
     const uint32_t settled = settledFrames(rollback);
     if (endingFrame == noFrame) state = presentState(rollback);
@@ -533,7 +535,7 @@ Outcome playRollbackMatch(bool isHost)
                   static_cast<double>(received) / seconds);
     std::fprintf(stderr, "roboduel: %s\n", summary);
     logLine("net summary %s", summary);
-    return outcome;
+    return linkLost ? Outcome::lost : outcome;
 }
 
 // Plays the prepared match in the mode both sides agreed on.
