@@ -8,13 +8,19 @@ namespace {
 double centreX() { return static_cast<double>(maxScreenX() / 2); }
 double centreY() { return static_cast<double>(maxScreenY() / 2); }
 
+// Adding and taking away 1.5 * 2^52 rounds a double of magnitude below 2^51 to a whole
+// number under the default rounding (halves to even), without a library call.
+constexpr double roundingShift = 6755399441055744.0;
+
 int16_t toScreenCoordinate(double v) {
     // Far-off points are clamped to what a 16-bit coordinate holds; the rasterizer clips.
-    const double r = roundHalfEven(v);
-    if (!(r > -32768.0))
+    // Clamping before rounding gives the same result (a value rounding to the limit or
+    // beyond it is clamped either way) and keeps the shift exact; NaN goes to the low end.
+    if (!(v > -32768.0))
         return -32768;
-    if (r > 32767.0)
+    if (v >= 32767.0)
         return 32767;
+    const double r = (v + roundingShift) - roundingShift;
     return static_cast<int16_t>(r);
 }
 
@@ -104,12 +110,16 @@ void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const 
     const ProjectedPart projected = projectPart(part);
     bool visible[7];
     findVisibleFaces(faceCorners, projected, visible);
+    // Each corner's screen position is taken once, though up to three faces share it.
+    ScreenPoint screenCorners[9];
+    for (int c = 1; c <= 8; ++c)
+        screenCorners[c] = toScreenPoint(projected.corners[c]);
     for (int f = 1; f <= 6; ++f) {
         if (!visible[f] || !faceBeforeEye(faceCorners[f], part))
             continue;
         ScreenPoint polygon[4];
         for (int k = 0; k < 4; ++k)
-            polygon[k] = toScreenPoint(projected.corners[faceCorners[f][k + 1]]);
+            polygon[k] = screenCorners[faceCorners[f][k + 1]];
         setSolidFill(faceColours[f]);
         fillPolygon(polygon);
     }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/screen.h"
@@ -61,11 +63,39 @@ TEST_F(ProjectionTest, ScreenPointsRoundHalvesToEvenAndClampTo16Bits) {
         {-2.5, -2},      {2.4999, 2},     {2.5001, 3},      {-2.5001, -3},    {318.5, 318},
         {319.5, 320},    {32767.4, 32767}, {40000, 32767},  {1e300, 32767},   {-32768, -32768},
         {-40000, -32768}, {-1e300, -32768},
+        {32766.5, 32766}, {32767.5, 32767}, {-32766.5, -32766}, {-32767.5, -32768}, {-32768.5, -32768},
+        {0.49999999999999994, 0}, {-0.49999999999999994, 0}, {4503599627370497.0, 32767},
+        {HUGE_VAL, 32767}, {-HUGE_VAL, -32768}, {NAN, -32768},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(toScreenPoint({c.v, 7, 0}).x, c.expected) << c.v;
         EXPECT_EQ(toScreenPoint({7, c.v, 0}).y, c.expected) << c.v;
         EXPECT_EQ(toScreenPoint({c.v, 7, 0}).y, 7) << c.v;
+    }
+}
+
+TEST_F(ProjectionTest, ScreenPointsMatchNearbyintThenClampEverywhere) {
+    // Every half and quarter step across the coordinate range and beyond, and values at
+    // random scales, against rounding by the library and clamping afterwards.
+    const auto expected = [](double v) -> int16_t {
+        const double r = std::nearbyint(v);
+        if (!(r > -32768.0))
+            return -32768;
+        return r > 32767.0 ? int16_t{32767} : static_cast<int16_t>(r);
+    };
+    std::vector<double> values;
+    for (double v = -33000.0; v <= 33000.0; v += 0.25)
+        values.push_back(v);
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0; // [0, 1)
+        const double scale = std::ldexp(1.0, static_cast<int>(state % 70) - 10);
+        values.push_back((unit * 2.0 - 1.0) * scale);
+    }
+    for (const double v : values) {
+        ASSERT_EQ(toScreenPoint({v, 7, 0}).x, expected(v)) << v;
+        ASSERT_EQ(toScreenPoint({7, v, 0}).y, expected(v)) << v;
     }
 }
 
