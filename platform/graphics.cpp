@@ -484,10 +484,21 @@ void fillPolygon(const ScreenPoint points[4])
         }
         e.den = static_cast<int64_t>(b.y) - a.y;
         const int64_t dx = static_cast<int64_t>(b.x) - a.x;
-        const int64_t num = static_cast<int64_t>(a.x) * e.den + (e.firstRow - a.y) * dx;
-        e.q = floorDiv(num, e.den);
-        e.r = num - e.q * e.den;
-        e.dq = floorDiv(dx, e.den);
+        if (e.firstRow == a.y) {
+            // Unclipped at the top, as almost every edge: num = a.x den exactly.
+            e.q = a.x;
+            e.r = 0;
+        } else {
+            const int64_t num = static_cast<int64_t>(a.x) * e.den + (e.firstRow - a.y) * dx;
+            e.q = floorDiv(num, e.den);
+            e.r = num - e.q * e.den;
+        }
+        if (dx >= -e.den && dx < e.den) {
+            // A steep edge moves less than a pixel a row: no division.
+            e.dq = dx < 0 ? -1 : 0;
+        } else {
+            e.dq = floorDiv(dx, e.den);
+        }
         e.dr = dx - e.dq * e.den;
         ++edgeCount;
     }
