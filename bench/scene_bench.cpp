@@ -133,6 +133,8 @@ std::vector<Span> drawnRuns(const BenchScene& s) {
     BenchScene copy = s;
     std::memset(screen.pages[0], undrawn, sizeof(Page));
     std::memset(screen.pages[1], undrawn, sizeof(Page));
+    markPageWritten(0);
+    markPageWritten(1);
     composeOne(copy);
     std::vector<Span> spans;
     addRuns(screen.pages[screen.visiblePage], undrawn, spans);

@@ -24,6 +24,8 @@
 //   y - h/2 (centre) or y - h + 1 (bottom: the lowest row is y).
 // - Colours use their low four bits (0..15).
 // - A page's version is bumped once per operation that changed at least one of its pixels.
+// - Every drawing operation marks the 64-pixel blocks of its bounding box (clipped) in
+//   Screen::drawnBlocks, so that clearing a page clears only those.
 
 namespace {
 
@@ -48,6 +50,7 @@ int64_t clamp64(int64_t v, int64_t lo, int64_t hi)
 // A drawing operation on the active page: collects whether any pixel changed.
 struct Brush {
     Page* page;
+    uint16_t* blocks; // the page's drawn blocks, row by row
     int pageIndex;
     uint8_t colour;
     bool changed;
@@ -55,7 +58,28 @@ struct Brush {
 
 Brush activeBrush(int colour)
 {
-    return Brush{&screen.pages[screen.activePage], screen.activePage, static_cast<uint8_t>(colour & 15), false};
+    return Brush{&screen.pages[screen.activePage], screen.drawnBlocks[screen.activePage], screen.activePage,
+                 static_cast<uint8_t>(colour & 15), false};
+}
+
+// The drawn-block bits of pixels lo..hi of a row (0 <= lo <= hi < screenWidth).
+uint16_t blocksOf(int64_t lo, int64_t hi)
+{
+    return static_cast<uint16_t>((2u << (hi / drawnBlockWidth)) - (1u << (lo / drawnBlockWidth)));
+}
+
+// Marks the blocks of the box x1..x2, y1..y2 (x1 <= x2, y1 <= y2; clipped) as drawn: once
+// per operation, so that no pixel loop pays for it.
+void markDrawn(const Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+{
+    if (x2 < 0 || x1 > screenWidth - 1 || y2 < 0 || y1 > screenHeight - 1) {
+        return;
+    }
+    const uint16_t blocks = blocksOf(x1 < 0 ? 0 : x1, x2 > screenWidth - 1 ? screenWidth - 1 : x2);
+    const int64_t last = y2 > screenHeight - 1 ? screenHeight - 1 : y2;
+    for (int64_t y = y1 < 0 ? 0 : y1; y <= last; ++y) {
+        brush.blocks[y] |= blocks;
+    }
 }
 
 void finish(const Brush& brush)
@@ -115,7 +139,14 @@ void storeSpan(uint8_t* p, size_t n, uint8_t colour)
         p[n / 2] = colour;
         p[n - 1] = colour;
     } else {
-        std::memset(p, colour, n);
+        // 16 bytes a store, the last one overlapping: memset of a variable size would become a
+        // string instruction here, whose start-up costs more than a polygon's row.
+        const uint64_t pair[2] = {word, word};
+        uint8_t* const last = p + n - 16;
+        for (; p < last; p += 16) {
+            std::memcpy(p, pair, 16);
+        }
+        std::memcpy(last, pair, 16);
     }
 }
 
@@ -339,16 +370,23 @@ void closeGraphics()
 
 void clearPage()
 {
-    static const uint8_t blackRow[screenWidth] = {};
+    // Only blocks that drawing (or a direct write) reached can hold anything but black.
     Page& page = screen.pages[screen.activePage];
-    // Rows above the first non-black one are black already: clear from there on, so the
-    // page is read and written at most once in all.
-    int y = 0;
-    while (y < screenHeight && std::memcmp(page[y], blackRow, sizeof blackRow) == 0) {
-        ++y;
+    uint16_t* drawn = screen.drawnBlocks[screen.activePage];
+    bool changed = false;
+    for (int y = 0; y < screenHeight; ++y) {
+        unsigned blocks = drawn[y];
+        drawn[y] = 0;
+        while (blocks != 0) {
+            uint8_t* p = page[y] + std::countr_zero(blocks) * drawnBlockWidth;
+            blocks &= blocks - 1;
+            changed = changed || spanDiffers(p, drawnBlockWidth, 0);
+            // A constant size is stored inline as a few wide stores; a variable one would
+            // become a string instruction whose start-up costs more than the block.
+            std::memset(p, 0, drawnBlockWidth);
+        }
     }
-    if (y < screenHeight) {
-        std::memset(page[y], 0, static_cast<size_t>(screenHeight - y) * screenWidth);
+    if (changed) {
         ++screen.pageVersion[screen.activePage];
     }
 }
@@ -371,6 +409,7 @@ void setSolidFill(int colour)
 void drawLine(int x1, int y1, int x2, int y2)
 {
     Brush brush = activeBrush(screen.drawColour);
+    markDrawn(brush, x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1);
     lineTo(brush, x1, y1, x2, y2);
     finish(brush);
 }
@@ -380,6 +419,7 @@ void drawRectangle(int x1, int y1, int x2, int y2)
     order(x1, x2);
     order(y1, y2);
     Brush brush = activeBrush(screen.drawColour);
+    markDrawn(brush, x1, y1, x2, y2);
     lineTo(brush, x1, y1, x2, y1);
     lineTo(brush, x2, y1, x2, y2);
     lineTo(brush, x2, y2, x1, y2);
@@ -392,6 +432,7 @@ void fillBar(int x1, int y1, int x2, int y2)
     order(x1, x2);
     order(y1, y2);
     Brush brush = activeBrush(screen.fillColour);
+    markDrawn(brush, x1, y1, x2, y2);
     fillRect(brush, x1, y1, x2, y2);
     finish(brush);
 }
@@ -401,6 +442,9 @@ void drawBox3D(int x1, int y1, int x2, int y2, int depth, bool top)
     order(x1, x2);
     order(y1, y2);
     Brush fill = activeBrush(screen.fillColour);
+    // The box with its receding edges (drawn for depth > 0).
+    const int64_t reach = depth > 0 ? depth : 0;
+    markDrawn(fill, x1, int64_t{y1} - reach, int64_t{x2} + reach, y2);
     fillRect(fill, x1, y1, x2, y2);
     finish(fill);
 
@@ -463,6 +507,14 @@ void fillPolygon(const ScreenPoint points[4])
         bottom = points[i].y > bottom ? points[i].y : bottom;
     }
     Brush fill = activeBrush(screen.fillColour);
+    // Fill and outline lie within the corners' box.
+    int64_t left = points[0].x;
+    int64_t right = points[0].x;
+    for (int i = 1; i < 4; ++i) {
+        left = points[i].x < left ? points[i].x : left;
+        right = points[i].x > right ? points[i].x : right;
+    }
+    markDrawn(fill, left, top, right, bottom);
     // Rows top..bottom - 1: the bottom vertex row belongs to no edge's half-open range.
     const int64_t firstRow = top > 0 ? top : 0;
     const int64_t lastRow = bottom - 1 < maxY ? bottom - 1 : maxY;
@@ -577,6 +629,7 @@ void plotPixel(int x, int y, int colour)
         return;
     }
     Brush brush = activeBrush(colour);
+    brush.blocks[y] |= blocksOf(x, x);
     setPixel(brush, x, y);
     finish(brush);
 }
@@ -680,6 +733,7 @@ void drawText(int x, int y, std::string_view text)
 
     Brush brush = activeBrush(screen.drawColour);
     const int64_t cell = 8 * size;
+    markDrawn(brush, left, top, left + cell * length - 1, top + cell - 1);
     for (int64_t i = 0; i < length; ++i) {
         const int64_t cellLeft = left + i * cell;
         if (cellLeft > maxX) {
@@ -691,6 +745,7 @@ void drawText(int x, int y, std::string_view text)
         const uint8_t* glyph = font8x8[static_cast<uint8_t>(text[static_cast<size_t>(i)])];
         if (size == 1 && cellLeft >= 0 && cellLeft + 8 <= screenWidth && top >= 0 && top + 8 <= screenHeight) {
             const bool changed = glyphInCell(&(*brush.page)[top][cellLeft], glyph, brush.colour);
+
             brush.changed = brush.changed || changed;
             continue;
         }

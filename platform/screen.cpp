@@ -12,12 +12,22 @@ const uint32_t vgaPalette[16] = {
 void resetScreen()
 {
     std::memset(screen.pages, 0, sizeof screen.pages);
+    std::memset(screen.drawnBlocks, 0, sizeof screen.drawnBlocks);
     for (uint32_t& version : screen.pageVersion) {
         version = 0;
     }
     screen.showCount = 0;
     screen.graphicsMode = false;
     resetDrawingState();
+}
+
+void markPageWritten(int page)
+{
+    if (page >= 0 && page < pageCount) {
+        for (uint16_t& blocks : screen.drawnBlocks[page]) {
+            blocks = allDrawnBlocks;
+        }
+    }
 }
 
 void resetDrawingState()

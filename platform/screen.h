@@ -13,6 +13,7 @@ using Page = uint8_t[screenHeight][screenWidth];
 struct Screen {
     Page pages[pageCount];           // pixel data of pages 0, 1, 2
     uint32_t pageVersion[pageCount]; // bumped by every change to a page's pixels
+    uint16_t drawnBlocks[pageCount][screenHeight]; // per row, bit k set: pixels 64k..64k+63 may not be black
     int activePage;                  // the page drawing goes to
     int visiblePage;                 // the page on screen
     uint32_t showCount;              // number of showPage calls so far
@@ -27,6 +28,15 @@ struct Screen {
 // The display's state.
 extern Screen screen;
 
+// Pixels per bit of Screen::drawnBlocks; a row has screenWidth / drawnBlockWidth blocks.
+constexpr int drawnBlockWidth = 64;
+// Every block of a row.
+constexpr uint16_t allDrawnBlocks = (1u << (screenWidth / drawnBlockWidth)) - 1;
+static_assert(screenWidth % drawnBlockWidth == 0 && screenWidth / drawnBlockWidth <= 16);
+
+// Tells the graphics layer that a page's pixels were written directly, not by drawing:
+// the next clear then clears all of it (it clears only the blocks drawing touched).
+void markPageWritten(int page);
 // Puts the display back to its state at program start (text mode, all pages black).
 void resetScreen();
 // Sets the drawing state graphics start with: page 0 active and visible, colour 15,

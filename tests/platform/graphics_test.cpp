@@ -438,6 +438,64 @@ TEST_F(Graphics, PageVersionChangesOnlyWhenPixelsChange)
     EXPECT_EQ(screen.pageVersion[0], start + 2);
 }
 
+// Every pixel that is not black lies in a block the page marks as drawn.
+void expectLitPixelsInDrawnBlocks(int page, const std::string& what)
+{
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            if (screen.pages[page][y][x] != 0) {
+                ASSERT_NE(screen.drawnBlocks[page][y] & (1u << (x / drawnBlockWidth)), 0u)
+                    << what << ": pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST_F(Graphics, ClearPageClearsWhateverDrawingAndDirectWritesReached)
+{
+    // Each way pixels are stored, on page 1, some across block edges or clipped.
+    const ScreenPoint convex[4] = {{50, 20}, {300, 60}, {260, 200}, {40, 150}};
+    const ScreenPoint crossed[4] = {{100, 100}, {500, 300}, {500, 100}, {100, 300}};
+    const ScreenPoint clipped[4] = {{-900, -50}, {700, 10}, {800, 500}, {-30, 380}};
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+    } cases[] = {
+        {"pixels", [] { plotPixel(0, 0, 3); plotPixel(639, 349, 4); plotPixel(64, 7, 5); plotPixel(63, 8, 6); }},
+        {"lines on screen", [] {
+             drawLine(10, 300, 630, 310); drawLine(630, 5, 20, 340); drawLine(127, 0, 128, 349);
+             drawLine(5, 100, 600, 100); drawLine(400, 20, 400, 330);
+         }},
+        {"lines from far off", [] { drawLine(-5000, -3000, 7000, 2000); drawLine(700, -10, -10, 400); }},
+        {"polygons", [&] { fillPolygon(convex); fillPolygon(crossed); fillPolygon(clipped); }},
+        {"bars and boxes", [] { fillBar(60, 60, 70, 300); drawBox3D(500, 200, 639, 340, 5, true); drawRectangle(-5, 3, 130, 90); }},
+        {"text", [] {
+             drawText(60, 170, "Press 'h' for help"); drawText(635, 30, "clipped"); drawText(-3, 320, "left");
+             setTextSize(3); drawText(100, 250, "Big"); setTextSize(1);
+         }},
+    };
+    drawOnPage(1);
+    for (const auto& c : cases) {
+        c.draw();
+        expectLitPixelsInDrawnBlocks(1, c.name);
+        const uint32_t before = screen.pageVersion[1];
+        clearPage();
+        EXPECT_TRUE(litPixels(1).empty()) << c.name;
+        EXPECT_EQ(screen.pageVersion[1], before + 1) << c.name;
+        clearPage(); // black already
+        EXPECT_EQ(screen.pageVersion[1], before + 1) << c.name;
+    }
+    // All of them on one page, then pixels written directly and told.
+    for (const auto& c : cases) {
+        c.draw();
+    }
+    screen.pages[1][349][0] = 9;
+    screen.pages[1][0][639] = 9;
+    markPageWritten(1);
+    clearPage();
+    EXPECT_TRUE(litPixels(1).empty());
+}
+
 TEST_F(Graphics, PageHashFollowsContent)
 {
     const uint64_t black = pageHash(0);

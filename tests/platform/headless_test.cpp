@@ -328,6 +328,7 @@ TEST_F(Headless, PngIsAFourBitPaletteOfTheSixteenColoursExactly)
             screen.pages[1][y][x] = static_cast<uint8_t>((x + 3 * y) % 16);
         }
     }
+    markPageWritten(1);
     const std::string path = tempPath("colours.png");
     ASSERT_TRUE(writePagePng(1, path));
 

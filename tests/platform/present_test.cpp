@@ -32,6 +32,7 @@ TEST(Present, PageToRgbaMapsEveryPixelThroughThePalette)
             screen.pages[1][y][x] = static_cast<uint8_t>((x + 3 * y) % 16);
         }
     }
+    markPageWritten(1);
     const int pitch = screenWidth + 7;
     std::vector<uint32_t> pixels(static_cast<size_t>(pitch) * screenHeight, 0x12345678u);
     pageToRgba(screen.pages[1], pixels.data(), pitch);

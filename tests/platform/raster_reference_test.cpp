@@ -43,6 +43,7 @@ protected:
             }
         }
         std::memcpy(screen.pages[0], expected, sizeof expected);
+        markPageWritten(0);
     }
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
