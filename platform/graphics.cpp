@@ -182,14 +182,17 @@ void fillRect(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 
 // Sets count + 1 pixels from p on, one major step apart, moving one minor step whenever the
 // remainder r (0 <= r < twoDa) passes twoDa; the minor direction is down (towards larger
-// addresses) or up. Returns the OR of every old pixel XOR the colour, so nonzero means a change.
-template <bool minorUp>
+// addresses) or up. Returns the OR of every old pixel XOR the colour, so nonzero means a change
+// (with detect false the old pixels are not read and 0 is returned: a change is known already).
+template <bool minorUp, bool detect>
 unsigned stepLine(uint8_t* p, int count, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t r, int64_t twoDa,
                   int64_t twoAbsDb, uint8_t colour)
 {
     unsigned diff = 0;
     for (int i = 0;; ++i) {
-        diff |= static_cast<unsigned>(*p ^ colour);
+        if constexpr (detect) {
+            diff |= static_cast<unsigned>(*p ^ colour);
+        }
         *p = colour;
         if (i == count) {
             break;
@@ -236,9 +239,17 @@ void lineOnScreen(Brush& brush, int x1, int y1, int x2, int y2)
     const ptrdiff_t minorStep = xMajor ? screenWidth : 1;
     const int64_t twoDa = int64_t{2} * da;
     const int64_t twoAbsDb = int64_t{2} * (db < 0 ? -db : db);
-    const unsigned diff = db < 0 ? stepLine<true>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour)
-                                 : stepLine<false>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
-    brush.changed = brush.changed || diff != 0;
+    if (brush.changed) {
+        if (db < 0) {
+            stepLine<true, false>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+        } else {
+            stepLine<false, false>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+        }
+        return;
+    }
+    const unsigned diff = db < 0 ? stepLine<true, true>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour)
+                                 : stepLine<false, true>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+    brush.changed = diff != 0;
 }
 
 // Steps along the major axis from (a1, b1) to (a2, b2), a1 <= a2, |b2 - b1| <= a2 - a1,
@@ -615,10 +626,16 @@ void fillPolygon(const ScreenPoint points[4])
     finish(fill);
 
     Brush pen = activeBrush(screen.drawColour);
+    // With every corner on screen (a robot's faces, as a rule) no edge needs the clipping tests.
+    const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
     for (int i = 0; i < 4; ++i) {
         const ScreenPoint& p = points[i];
         const ScreenPoint& q = points[(i + 1) % 4];
-        lineTo(pen, p.x, p.y, q.x, q.y);
+        if (onScreenWhole) {
+            lineOnScreen(pen, p.x, p.y, q.x, q.y);
+        } else {
+            lineTo(pen, p.x, p.y, q.x, q.y);
+        }
     }
     finish(pen);
 }
