@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/present_gate.h"
+#include "platform/textscreen.h"
+
 // Microseconds of the monotonic clock since program start.
 uint64_t elapsedMicros();
 // Sleeps for a number of microseconds (returns at once for 0).
@@ -45,33 +48,6 @@ void resetInput();
 // Records the window position of the pointer.
 void setPointer(int windowX, int windowY);
 
-// What the display holds now: the mode, the visible page and the versions of the contents.
-struct PictureState {
-    bool graphics;        // a page is on screen (else the text screen)
-    int page;             // the visible page
-    uint32_t pageVersion; // that page's version
-    uint32_t textVersion; // the text screen's version
-};
-
-// What the window showed last.
-struct ShownPicture {
-    bool any;             // something was presented since the window opened
-    bool redraw;          // present again even if nothing changed (resized, exposed)
-    bool graphics;
-    int page;
-    uint32_t pageVersion;
-    uint32_t textVersion;
-    uint64_t retrace;     // number of the retrace period of that present
-};
-
-// True when the picture changed since the last present (or a redraw is asked for) and
-// no present happened yet in the retrace period running at a time (µs).
-bool presentDue(const ShownPicture& shown, const PictureState& now, uint64_t micros);
-// Notes a present of a picture at a time (µs).
-void recordPresent(ShownPicture& shown, const PictureState& now, uint64_t micros);
-// Number of the retrace period running at a time (µs): the last retrace started by then.
-uint64_t retraceAt(uint64_t micros);
-
 // Shows the current picture (visible page or text screen) if it changed since the last
 // present and no present happened yet in the current retrace period.
 void presentIfDue();
@@ -99,20 +75,6 @@ enum class ScalingPath { automatic, surface, renderer };
 void setScalingPath(ScalingPath path);
 // True when presents go to the window's pixels.
 bool presentingOnSurface();
-
-// Writes characters to the text screen: "\n" starts a new line, "\r" goes to the line's
-// start, "\b" one column back, "\t" to the next multiple of 8; the bottom line scrolls.
-void putText(std::string_view text);
-// The character at a row and column (0-based) of the text screen; 0 outside it.
-uint8_t textScreenChar(int row, int column);
-// The cursor's row and column (0-based).
-void textScreenCursor(int& row, int& column);
-// Version of the text screen, bumped by every change to it.
-uint32_t textScreenVersion();
-// Draws the 80 x 25 text screen as 640 x 400 words 0xAARRGGBB, rows pitchPixels apart.
-void renderTextScreen(uint32_t* pixels, int pitchPixels);
-// Empties the text screen and puts the cursor top left.
-void clearTextScreen();
 
 // Starts the game controller layer with no pads followed yet (pads already plugged in
 // are reported as connecting at the next pump).

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/sdl/backend.h"
+#include "platform/present_gate.h"
+#include "platform/textscreen.h"
 #include "platform/system.h"
 #include "platform/web/web.h"
 

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "platform/screen.h"
-#include "platform/sdl/backend.h"
+#include "platform/present_gate.h"
+#include "platform/textscreen.h"
 #include "platform/system.h"
 #include "platform/web/layout.h"
 #include "platform/web/web.h"

@@ -1,6 +1,6 @@
-// The window backend's present decision needs no SDL; the tests link it on its own.
+// The present decision the window and the browser share needs neither; the tests check it alone.
 #include "platform/clock.h"
-#include "platform/sdl/backend.h"
+#include "platform/present_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-// The window backend's text screen needs no SDL; the tests link it on its own.
+// The text screen the window and the browser draw needs neither; the tests check it alone.
 #include "platform/present.h"
 #include "platform/screen.h"
-#include "platform/sdl/backend.h"
+#include "platform/textscreen.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // once per retrace period of the emulated display.
 
 #include "platform/clock.h"
-#include "platform/sdl/backend.h"
+#include "platform/present_gate.h"
 
 bool presentDue(const ShownPicture& shown, const PictureState& now, uint64_t micros)
 {

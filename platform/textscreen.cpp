@@ -3,7 +3,7 @@
 
 #include "platform/present.h"
 #include "platform/screen.h"
-#include "platform/sdl/backend.h"
+#include "platform/textscreen.h"
 
 namespace {
 
