@@ -529,6 +529,9 @@ void fillPolygon(const ScreenPoint points[4])
     // Rows top..bottom - 1: the bottom vertex row belongs to no edge's half-open range.
     const int64_t firstRow = top > 0 ? top : 0;
     const int64_t lastRow = bottom - 1 < maxY ? bottom - 1 : maxY;
+    // With every corner on screen (a robot's faces, as a rule) no edge or row needs clipping:
+    // each edge starts at its upper end, and every crossing lies between the corners.
+    const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
     EdgeWalk edges[4];
     int edgeCount = 0;
     for (int i = 0; i < 4; ++i) {
@@ -540,6 +543,18 @@ void fillPolygon(const ScreenPoint points[4])
         const ScreenPoint& a = p.y < q.y ? p : q; // upper end
         const ScreenPoint& b = p.y < q.y ? q : p; // lower end
         EdgeWalk& e = edges[edgeCount];
+        if (onScreenWhole) {
+            e.firstRow = a.y;
+            e.lastRow = b.y - 1;
+            e.den = static_cast<int64_t>(b.y) - a.y;
+            const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+            e.q = a.x;
+            e.r = 0;
+            e.dq = dx >= -e.den && dx < e.den ? (dx < 0 ? -1 : 0) : floorDiv(dx, e.den);
+            e.dr = dx - e.dq * e.den;
+            ++edgeCount;
+            continue;
+        }
         e.firstRow = a.y > firstRow ? a.y : firstRow;
         e.lastRow = b.y - 1 < lastRow ? b.y - 1 : lastRow;
         if (e.firstRow > e.lastRow) {
@@ -588,6 +603,20 @@ void fillPolygon(const ScreenPoint points[4])
             const uint8_t colour = fill.colour;
             bool changed = fill.changed;
             uint8_t* row = (*fill.page)[y];
+            if (onScreenWhole) {
+                // Pixels lo..hi - 1, on the row already.
+                for (; y <= bandEnd; ++y, row += screenWidth) {
+                    const int64_t s0 = nextEdgeStart(e0);
+                    const int64_t s1 = nextEdgeStart(e1);
+                    const int64_t lo = s0 < s1 ? s0 : s1;
+                    const int64_t hi = s0 < s1 ? s1 : s0;
+                    if (lo < hi) {
+                        const size_t n = static_cast<size_t>(hi - lo);
+                        changed = changed || spanDiffers(row + lo, n, colour);
+                        storeSpan(row + lo, n, colour);
+                    }
+                }
+            }
             for (; y <= bandEnd; ++y, row += screenWidth) {
                 const int64_t s0 = nextEdgeStart(e0);
                 const int64_t s1 = nextEdgeStart(e1);
@@ -626,8 +655,6 @@ void fillPolygon(const ScreenPoint points[4])
     finish(fill);
 
     Brush pen = activeBrush(screen.drawColour);
-    // With every corner on screen (a robot's faces, as a rule) no edge needs the clipping tests.
-    const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
     for (int i = 0; i < 4; ++i) {
         const ScreenPoint& p = points[i];
         const ScreenPoint& q = points[(i + 1) % 4];
