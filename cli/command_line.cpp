@@ -207,9 +207,12 @@ void printOptionTable(std::FILE* to, std::span<const OptionSpec> table)
         left += "--";
         left += spec.name;
         if (spec.argument == ArgumentKind::required) {
-            left += " " + metavarOf(spec);
+            left += ' ';
+            left += metavarOf(spec);
         } else if (spec.argument == ArgumentKind::optional) {
-            left += " [" + metavarOf(spec) + "]";
+            left += " [";
+            left += metavarOf(spec);
+            left += ']';
         }
         left.append(left.size() + 2 <= helpColumn ? helpColumn - left.size() : 2, ' ');
         std::fprintf(to, "%s%s\n", left.c_str(), spec.help != nullptr ? spec.help : "");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +40,9 @@ struct Scratch {
 
 int runIcon(const std::string& arguments)
 {
-    const std::string command = "'" + (binFolder() / "roboduel_icon").string() + "' " + arguments + " >/dev/null 2>&1";
+    std::string command = "'";
+    command += (binFolder() / "roboduel_icon").string();
+    command += "' " + arguments + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -70,11 +73,10 @@ PaletteImage readPng(std::FILE* f)
     png_bytep alpha = nullptr;
     int alphaCount = 0;
     if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0) {
-        for (int i = 0; i < alphaCount; ++i) {
-            if (alpha[i] == 0) {
-                image.transparentIndex = i;
-                break;
-            }
+        // No loop counter here: it could be clobbered by libpng's longjmp.
+        const png_bytep zero = std::find(alpha, alpha + alphaCount, png_byte{0});
+        if (zero != alpha + alphaCount) {
+            image.transparentIndex = static_cast<int>(zero - alpha);
         }
     }
     png_set_packing(png);
