@@ -11,57 +11,57 @@ namespace {
 // Column where the help texts of the option table start.
 constexpr std::size_t helpColumn = 30;
 
-const OptionSpec* findLong(std::span<const OptionSpec> table, std::string_view name)
+const OptionRow* findLong(std::span<const OptionRow> table, std::string_view name)
 {
-    for (const OptionSpec& spec : table) {
-        if (spec.name != nullptr && name == spec.name) {
-            return &spec;
+    for (const OptionRow& row : table) {
+        if (row.name != nullptr && name == row.name) {
+            return &row;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(std::span<const OptionSpec> table, char name)
+const OptionRow* findShort(std::span<const OptionRow> table, char name)
 {
-    for (const OptionSpec& spec : table) {
-        if (spec.shortName != 0 && spec.shortName == name) {
-            return &spec;
+    for (const OptionRow& row : table) {
+        if (row.shortName != 0 && row.shortName == name) {
+            return &row;
         }
     }
     return nullptr;
 }
 
-std::string metavarOf(const OptionSpec& spec)
+std::string metavarOf(const OptionRow& row)
 {
-    return spec.metavar != nullptr ? spec.metavar : "VALUE";
+    return row.metavar != nullptr ? row.metavar : "VALUE";
 }
 
 // Parses one "--name[=value]" argument at argv[i]; may take argv[i + 1] as its value.
-std::string parseLong(std::span<const OptionSpec> table, int argc, const char* const* argv, int& i,
+std::string parseLong(std::span<const OptionRow> table, int argc, const char* const* argv, int& i,
                       CommandLine& line)
 {
     std::string_view arg = argv[i];
     arg.remove_prefix(2);
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = findLong(table, name);
-    if (spec == nullptr) {
+    const OptionRow* row = findLong(table, name);
+    if (row == nullptr) {
         return "unknown option '--" + std::string(name) + "'";
     }
-    GivenOption given{spec, false, {}};
+    GivenOption given{row, false, {}};
     if (equals != std::string_view::npos) {
-        if (spec->argument == ArgumentKind::none) {
+        if (row->argument == ArgumentKind::none) {
             return "option '--" + std::string(name) + "' takes no value";
         }
         given.hasValue = true;
         given.value = std::string(arg.substr(equals + 1));
-    } else if (spec->argument == ArgumentKind::required) {
+    } else if (row->argument == ArgumentKind::required) {
         if (i + 1 >= argc) {
-            return "option '--" + std::string(name) + "' needs a value (" + metavarOf(*spec) + ")";
+            return "option '--" + std::string(name) + "' needs a value (" + metavarOf(*row) + ")";
         }
         given.hasValue = true;
         given.value = argv[++i];
-    } else if (spec->argument == ArgumentKind::optional && i + 1 < argc && argv[i + 1][0] != '-') {
+    } else if (row->argument == ArgumentKind::optional && i + 1 < argc && argv[i + 1][0] != '-') {
         given.hasValue = true;
         given.value = argv[++i];
     }
@@ -70,24 +70,24 @@ std::string parseLong(std::span<const OptionSpec> table, int argc, const char* c
 }
 
 // Parses one "-xyz" argument at argv[i]; may take argv[i + 1] as the last option's value.
-std::string parseShort(std::span<const OptionSpec> table, int argc, const char* const* argv, int& i,
+std::string parseShort(std::span<const OptionRow> table, int argc, const char* const* argv, int& i,
                        CommandLine& line)
 {
     const std::string_view arg = argv[i];
     for (std::size_t k = 1; k < arg.size(); ++k) {
-        const OptionSpec* spec = findShort(table, arg[k]);
-        if (spec == nullptr) {
+        const OptionRow* row = findShort(table, arg[k]);
+        if (row == nullptr) {
             return "unknown option '-" + std::string(1, arg[k]) + "'";
         }
-        GivenOption given{spec, false, {}};
+        GivenOption given{row, false, {}};
         const std::string_view rest = arg.substr(k + 1);
-        if (spec->argument != ArgumentKind::none) {
+        if (row->argument != ArgumentKind::none) {
             if (!rest.empty()) {
                 given.hasValue = true;
                 given.value = std::string(rest);
-            } else if (spec->argument == ArgumentKind::required) {
+            } else if (row->argument == ArgumentKind::required) {
                 if (i + 1 >= argc) {
-                    return "option '-" + std::string(1, arg[k]) + "' needs a value (" + metavarOf(*spec) + ")";
+                    return "option '-" + std::string(1, arg[k]) + "' needs a value (" + metavarOf(*row) + ")";
                 }
                 given.hasValue = true;
                 given.value = argv[++i];
@@ -120,7 +120,7 @@ bool wholeNumber(std::string_view text, long long min, long long max, long long&
 
 } // namespace
 
-std::string parseCommandLine(std::span<const OptionSpec> table, int argc, const char* const* argv,
+std::string parseCommandLine(std::span<const OptionRow> table, int argc, const char* const* argv,
                              CommandLine& line)
 {
     line = CommandLine{};
@@ -146,7 +146,7 @@ std::string parseCommandLine(std::span<const OptionSpec> table, int argc, const 
 
 std::string optionLabel(const GivenOption& option)
 {
-    return std::string("--") + option.spec->name;
+    return std::string("--") + option.row->name;
 }
 
 std::string readInteger(const GivenOption& option, long long min, long long max, long long& value)
@@ -199,23 +199,23 @@ int reportUsageError(std::FILE* to, std::string_view program, std::string_view m
     return usageStatus;
 }
 
-void printOptionTable(std::FILE* to, std::span<const OptionSpec> table)
+void printOptionTable(std::FILE* to, std::span<const OptionRow> table)
 {
-    for (const OptionSpec& spec : table) {
+    for (const OptionRow& row : table) {
         std::string left = "  ";
-        left += spec.shortName != 0 ? std::string("-") + spec.shortName + ", " : "    ";
+        left += row.shortName != 0 ? std::string("-") + row.shortName + ", " : "    ";
         left += "--";
-        left += spec.name;
-        if (spec.argument == ArgumentKind::required) {
+        left += row.name;
+        if (row.argument == ArgumentKind::required) {
             left += ' ';
-            left += metavarOf(spec);
-        } else if (spec.argument == ArgumentKind::optional) {
+            left += metavarOf(row);
+        } else if (row.argument == ArgumentKind::optional) {
             left += " [";
-            left += metavarOf(spec);
+            left += metavarOf(row);
             left += ']';
         }
         left.append(left.size() + 2 <= helpColumn ? helpColumn - left.size() : 2, ' ');
-        std::fprintf(to, "%s%s\n", left.c_str(), spec.help != nullptr ? spec.help : "");
+        std::fprintf(to, "%s%s\n", left.c_str(), row.help != nullptr ? row.help : "");
     }
 }
 

@@ -21,7 +21,7 @@ enum class ArgumentKind {
 };
 
 // One option a program takes: a row of its option table.
-struct OptionSpec {
+struct OptionRow {
     int id;                 // the program's own number for the option
     const char* name;       // long name, without the leading "--"
     char shortName;         // one-letter name, or 0 for none
@@ -32,7 +32,7 @@ struct OptionSpec {
 
 // One option as it was given.
 struct GivenOption {
-    const OptionSpec* spec; // its row of the table
+    const OptionRow* row; // its row of the table
     bool hasValue;          // an argument was given (always true for required ones)
     std::string value;      // the argument, "" when none
 };
@@ -45,7 +45,7 @@ struct CommandLine {
 
 // Parses argv[1] .. argv[argc - 1] against the table into `line`. Returns "" when the
 // line is good, else a one-line message (without the program name).
-std::string parseCommandLine(std::span<const OptionSpec> table, int argc, const char* const* argv,
+std::string parseCommandLine(std::span<const OptionRow> table, int argc, const char* const* argv,
                              CommandLine& line);
 
 // The option's name as the user sees it in messages: "--name".
@@ -61,7 +61,7 @@ std::string readChoice(const GivenOption& option, std::span<const char* const> w
 // returns usageStatus.
 int reportUsageError(std::FILE* to, std::string_view program, std::string_view message);
 // Prints the table as the options part of a help text, one aligned line per option.
-void printOptionTable(std::FILE* to, std::span<const OptionSpec> table);
+void printOptionTable(std::FILE* to, std::span<const OptionRow> table);
 // The version of the build, from the project's version.
 const char* programVersion();
 // Prints "PROGRAM VERSION" and a newline.

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr OptionSpec table[] = {
+constexpr OptionRow table[] = {
     {0, "flag", 'f', ArgumentKind::none, nullptr, ""},
     {1, "size", 's', ArgumentKind::required, "N", ""},
     {2, "host", 'p', ArgumentKind::optional, "PORT", ""},
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CommandLine line;
     if (parseCommandLine(table, argc, argv.data(), line).empty()) {
         for (const GivenOption& o : line.options) {
-            if (o.spec->argument == ArgumentKind::none && o.hasValue) {
+            if (o.row->argument == ArgumentKind::none && o.hasValue) {
                 std::abort(); // a switch never carries a value
             }
             long long n = 0;

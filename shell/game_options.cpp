@@ -17,7 +17,7 @@ constexpr int maxWindowSide = 16384;
 enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb, optHost, optJoin, optDelay, optBind, optRollback };
 
 // New options go here, and their effect in readGameOptions below.
-constexpr OptionSpec gameOptions[] = {
+constexpr OptionRow gameOptions[] = {
     {optFullscreen, "fullscreen", 0, ArgumentKind::none, nullptr, "start on the whole screen (F11 switches back)"},
     {optWindow, "window", 0, ArgumentKind::required, "WIDTHxHEIGHT", "open a window of this size in pixels"},
     {optScale, "scale", 0, ArgumentKind::required, "integer|smooth",
@@ -78,7 +78,7 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
         if (!error.empty()) {
             break;
         }
-        switch (given.spec->id) {
+        switch (given.row->id) {
         case optHelp:
             printHelp(out);
             return 0;
@@ -115,8 +115,8 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
         case optDelay:
         case optBind:
         case optRollback:
-            delayGiven = delayGiven || given.spec->id == optDelay;
-            bindGiven = bindGiven || given.spec->id == optBind;
+            delayGiven = delayGiven || given.row->id == optDelay;
+            bindGiven = bindGiven || given.row->id == optBind;
             error = readNetOption(given, options.net);
             break;
         case optScale: {

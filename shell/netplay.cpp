@@ -777,7 +777,7 @@ void settingsFromMatchStart(const MatchStartPacket& start, MatchSettings& settin
 
 std::string readNetOption(const GivenOption& given, NetPlayOptions& options)
 {
-    const std::string_view name = given.spec->name;
+    const std::string_view name = given.row->name;
     long long value = 0;
     if (name == "host") {
         if (options.role == NetRole::guest) return "--host and --join exclude each other";

@@ -67,7 +67,7 @@ struct Options {
 enum OptionId { optTo, optListen, optLoss, optDelay, optSeconds, optSeed, optHelp };
 
 // The relay's options, read by the shared command-line parser.
-constexpr OptionSpec relayOptions[] = {
+constexpr OptionRow relayOptions[] = {
     {optTo, "to", 0, ArgumentKind::required, "PORT", "the host's port on 127.0.0.1"},
     {optListen, "listen", 0, ArgumentKind::required, "PORT", "the port the guest joins (0: any free one)"},
     {optLoss, "loss", 0, ArgumentKind::required, "PERCENT", "share of datagrams dropped"},
@@ -87,7 +87,7 @@ std::string readRelayOption(const GivenOption& given, Options& o)
 {
     long long v = 0;
     std::string error;
-    switch (given.spec->id) {
+    switch (given.row->id) {
     case optTo: error = readInteger(given, 1, 65535, v); o.toPort = static_cast<int>(v); break;
     case optListen: error = readInteger(given, 0, 65535, v); o.listenPort = static_cast<int>(v); break;
     case optLoss: error = readInteger(given, 0, 100, v); o.lossPercent = static_cast<int>(v); break;
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     if (error.empty() && !line.positionals.empty()) error = "unexpected argument '" + line.positionals.front() + "'";
     for (const GivenOption& given : line.options) {
         if (!error.empty()) break;
-        if (given.spec->id == optHelp) {
+        if (given.row->id == optHelp) {
             std::printf("usage: net_relay --to PORT [--listen PORT] [--loss PERCENT] [--delay MIN-MAX] [--seconds N] [--seed N]\n"
                         "A UDP relay on loopback that drops and delays datagrams between a guest and a host.\n");
             printOptionTable(stdout, relayOptions);

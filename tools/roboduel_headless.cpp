@@ -77,7 +77,7 @@ constexpr const char* programName = "roboduel-headless";
 enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest,
                 optHost, optJoin, optDelay, optBind, optNetLog, optRollback };
 
-constexpr OptionSpec toolOptions[] = {
+constexpr OptionRow toolOptions[] = {
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
     {optLog, "log", 0, ArgumentKind::required, "FILE", "write the frame log there (default: standard output, '-')"},
     {optProgram, "program", 0, ArgumentKind::required, "PATH",
@@ -454,7 +454,7 @@ int parseOptions(int argc, char** argv, Options& options)
         if (!error.empty()) {
             break;
         }
-        switch (given.spec->id) {
+        switch (given.row->id) {
         case optHelp:
             printUsage(stdout);
             return 0;
@@ -480,7 +480,7 @@ int parseOptions(int argc, char** argv, Options& options)
         case optTo: {
             long long frame = 0;
             error = readInteger(given, 1, UINT32_MAX, frame);
-            (given.spec->id == optFrom ? options.gifFrom : options.gifTo) = static_cast<uint32_t>(frame);
+            (given.row->id == optFrom ? options.gifFrom : options.gifTo) = static_cast<uint32_t>(frame);
             break;
         }
         case optForce:
@@ -506,8 +506,8 @@ int parseOptions(int argc, char** argv, Options& options)
         case optDelay:
         case optBind:
         case optRollback:
-            netDelayGiven = netDelayGiven || given.spec->id == optDelay;
-            netBindGiven = netBindGiven || given.spec->id == optBind;
+            netDelayGiven = netDelayGiven || given.row->id == optDelay;
+            netBindGiven = netBindGiven || given.row->id == optBind;
             error = readNetOption(given, netPlayOptions);
             break;
         case optNetLog:
@@ -525,7 +525,7 @@ int parseOptions(int argc, char** argv, Options& options)
     }
     if (error.empty() && options.gifPath.empty()) {
         for (const GivenOption& given : line.options) {
-            const int id = given.spec->id;
+            const int id = given.row->id;
             if (id == optGifSize || id == optFrom || id == optTo) {
                 error = optionLabel(given) + " needs --gif";
             }

@@ -58,7 +58,7 @@ constexpr double centreY = 174;
 
 enum OptionId { optShape, optOut, optSource, optHelp };
 
-constexpr OptionSpec iconOptions[] = {
+constexpr OptionRow iconOptions[] = {
     {optShape, "shape", 0, ArgumentKind::required, "FILE", "the shape file to draw (default: Rob.crd)"},
     {optOut, "out", 0, ArgumentKind::required, "DIR", "write DIR/NxN/apps/roboduel.png for every size"},
     {optSource, "source", 0, ArgumentKind::required, "FILE", "write the window icon's pixels as C++"},
@@ -276,7 +276,7 @@ int main(int argc, char** argv)
     std::string outDir;
     std::string sourcePath;
     for (const GivenOption& given : line.options) {
-        switch (given.spec->id) {
+        switch (given.row->id) {
         case optShape:
             shapePath = given.value;
             break;

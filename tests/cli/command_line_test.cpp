@@ -9,7 +9,7 @@ namespace {
 
 enum { optFlag, optSize, optPort, optHelp, optOut };
 
-constexpr OptionSpec table[] = {
+constexpr OptionRow table[] = {
     {optFlag, "flag", 'f', ArgumentKind::none, nullptr, "a switch"},
     {optSize, "size", 's', ArgumentKind::required, "N", "a number"},
     {optPort, "host", 'p', ArgumentKind::optional, "PORT", "an optional value"},
@@ -25,7 +25,7 @@ std::string parse(std::vector<const char*> args, std::string& error)
     error = parseCommandLine(table, static_cast<int>(args.size()), args.data(), line);
     std::string out;
     for (const GivenOption& o : line.options) {
-        out += std::string(out.empty() ? "" : " ") + o.spec->name + (o.hasValue ? "=" + o.value : "");
+        out += std::string(out.empty() ? "" : " ") + o.row->name + (o.hasValue ? "=" + o.value : "");
     }
     for (const std::string& p : line.positionals) {
         out += " [" + p + "]";
