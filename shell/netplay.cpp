@@ -38,6 +38,9 @@ constexpr auto resendEvery = std::chrono::milliseconds(10);
 constexpr auto handshakeLimit = std::chrono::milliseconds(netSilenceLimitMillis);
 // How long a host waits for a refused guest to leave before cutting it off.
 constexpr auto mismatchLeaveLimit = std::chrono::milliseconds(2000);
+// How long a side whose match has ended waits at most for the other side to confirm our
+// keys of every frame played.
+constexpr auto endConfirmLimit = std::chrono::milliseconds(2000);
 
 // How a networked match ended.
 enum class Outcome { finished, lost, outOfStep };
@@ -56,6 +59,7 @@ struct Session {
     uint64_t stallMicros;     // total time of those waits
     uint32_t longStalls;      // waits longer than a frame lasts
     Clock::time_point lastSent; // when our keys last went out
+    bool inputsArrived;       // the other side's keys came since our keys last went out
 };
 
 Session session;
@@ -134,6 +138,7 @@ void sendInputs()
     outgoingInputs(session.exchange, p.inputs);
     sendPacket(p);
     session.lastSent = Clock::now();
+    session.inputsArrived = false;
 }
 
 // Takes in one packet during a match; one of another match is dropped and counted.
@@ -141,8 +146,12 @@ void takeMatchPacket(const NetPacket& p)
 {
     switch (p.kind) {
     case PacketKind::inputs:
-        if (p.inputs.match == session.match) receiveRemoteInputs(session.exchange, p.inputs);
-        else ++session.staleDropped;
+        if (p.inputs.match == session.match) {
+            receiveRemoteInputs(session.exchange, p.inputs);
+            session.inputsArrived = true;
+        } else {
+            ++session.staleDropped;
+        }
         break;
     case PacketKind::stateHash:
         if (p.stateHash.match == session.match) noteRemoteHash(session.hashes, p.stateHash.frame, p.stateHash.hash);
@@ -197,6 +206,30 @@ bool waitForFrame(uint32_t frame)
     const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     session.stallMicros += static_cast<uint64_t>(waited);
     if (static_cast<double>(waited) > 1e6 / framesPerSecond) ++session.longStalls;
+    return true;
+}
+
+// Serves the link while this side's match ends: the other side may still lack our keys of
+// the last frames (the packets that carried them lost), and nothing sends them once we
+// leave the match, so ours go out again while it has not confirmed all framesPlayed, and
+// in answer to its keys, which it sends while it waits. False when it is lost.
+bool serveMatchEnd(uint32_t framesPlayed)
+{
+    if (!drainMatch()) return false;
+    const bool owed = session.exchange.peerHolds < framesPlayed || session.inputsArrived;
+    if (owed && Clock::now() - session.lastSent >= resendEvery) sendInputs();
+    return true;
+}
+
+// After the end animation: waits (asleep, the window kept alive) until the other side
+// confirms our keys of every frame played, at most endConfirmLimit. False when it is lost.
+bool confirmMatchEnd(uint32_t framesPlayed)
+{
+    const Clock::time_point start = Clock::now();
+    while (session.exchange.peerHolds < framesPlayed && Clock::now() - start < endConfirmLimit) {
+        keepResponsive();
+        if (!serviceMatch(waitSliceMillis) || !serveMatchEnd(framesPlayed)) return false;
+    }
     return true;
 }
 
@@ -354,17 +387,20 @@ Outcome playNetMatch(bool isHost)
     if (outcome == Outcome::outOfStep) {
         reportOutOfStep(differentFrame);
     } else if (outcome == Outcome::finished) {
+        sendInputs();
         while (state.phase == MatchPhase::ending) {
             stepEndAnimation(state, &game.pages);
-            if (!drainMatch()) {
+            if (!serveMatchEnd(state.frame)) {
                 outcome = Outcome::lost;
                 break;
             }
         }
         if (recorder != nullptr && outcome == Outcome::finished) recordMatchEnd(*recorder, state);
     }
-    if (outcome == Outcome::finished)
+    if (outcome == Outcome::finished) {
         logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
+        if (!confirmMatchEnd(state.frame)) outcome = Outcome::lost;
+    }
     // Bytes per second at the game's pace of one frame per retrace, whatever the real time
     // (the headless twin runs faster than that).
     const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;
@@ -509,17 +545,20 @@ Outcome playRollbackMatch(bool isHost)
         // An end found by playing frames again was not drawn yet: its banner first.
         if (drawnEnd != endingFrame && !state.winnerText.empty())
             composeFrame(state.robot1, state.robot2, state.floor, state.stars, state.winnerText, game.pages);
+        sendInputs();
         while (state.phase == MatchPhase::ending) {
             stepEndAnimation(state, &game.pages);
-            if (!drainMatch()) {
+            if (!serveMatchEnd(state.frame)) {
                 outcome = Outcome::lost;
                 break;
             }
         }
         if (recorder != nullptr && outcome == Outcome::finished) recordMatchEnd(*recorder, state);
     }
-    if (outcome == Outcome::finished)
+    if (outcome == Outcome::finished) {
         logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
+        if (!confirmMatchEnd(state.frame)) outcome = Outcome::lost;
+    }
     const RollbackCounters& c = rollback.counters;
     const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;
     const uint64_t sent = netBytesSent(session.link) - sentBefore;

@@ -31,10 +31,11 @@ killProgram() {
   wait "$1" 2>/dev/null
 }
 
-# Starts a host with script $1 and net log $2; sets HOST_PID and PORT.
+# Starts a host with script $1 and net log $2 (program: $HOST_PROGRAM, else the player);
+# sets HOST_PID and PORT.
 startHost() {
   rm -f "$2" "$2.err" guest.net guest.err host.rep
-  timeout 120 "$BIN/roboduel-headless" "$1" --host 0 --bind 127.0.0.1 --net-log "$2" --log /dev/null \
+  timeout 120 "$BIN/${HOST_PROGRAM:-roboduel-headless}" "$1" --host 0 --bind 127.0.0.1 --net-log "$2" --log /dev/null \
     --record host.rep 2>"$2.err" &
   HOST_PID=$!
   waitFor "$2" "net hosting port" 50 || { fail "host did not start"; return 1; }
@@ -176,6 +177,14 @@ if startHost ko_host.script host.net; then
   done
   [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
   echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
+fi
+
+# 8. A host whose keys of the match's last frames are lost while it plays (a test build
+# that does not send them then): once its match has ended it sends them again until the
+# guest confirms them, so the guest too plays to the banner before the host quits.
+if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script host.net; then
+  koMatch "lost last keys" "$PORT"
+  grep -q "net end frame 358 Rob1 Won" host.net || fail "lost last keys: the match did not end at frame 358 as the test build expects"
 fi
 
 [[ $status -eq 0 ]] && echo "network play: all passed"

@@ -40,10 +40,11 @@ killProgram() {
   wait "$1" 2>/dev/null
 }
 
-# Starts a host with script $1 and options $2; sets HOST_PID and PORT.
+# Starts a host with script $1 and options $2 (program: $HOST_PROGRAM, else the player);
+# sets HOST_PID and PORT.
 startHost() {
   rm -f host.net
-  timeout 120 "$BIN/roboduel-headless" "$1" --host 0 --bind 127.0.0.1 $2 --net-log host.net --log /dev/null 2>host.err &
+  timeout 120 "$BIN/${HOST_PROGRAM:-roboduel-headless}" "$1" --host 0 --bind 127.0.0.1 $2 --net-log host.net --log /dev/null 2>host.err &
   HOST_PID=$!
   waitFor host.net "net hosting port" 50 || { fail "host did not start"; return 1; }
   PORT="$(sed -n 's/^net hosting port //p' host.net)"
@@ -114,7 +115,25 @@ if startHost ko_host.script "--rollback --record host.rep"; then
   echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
 fi
 
-# 4. The handshake names what differs (N, the delay, the mode), each side from its own view.
+# 4. A host whose keys of the match's last frames are lost while it plays (a test build
+# that does not send them then): once its match has ended it sends them again until the
+# guest confirms them, so the guest, which could only predict them, settles the same end.
+if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script "--rollback"; then
+  timeout 120 "$BIN/roboduel-headless" ko_guest.script --join "127.0.0.1:$PORT" --rollback \
+    --net-log guest.net --log /dev/null 2>guest.err
+  guestStatus=$?
+  wait "$HOST_PID"
+  hostStatus=$?
+  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "lost last keys: host $hostStatus, guest $guestStatus"
+  grep -q "net end frame 356 Rob1 Won" host.net || fail "lost last keys: the match did not end at frame 356 as the test build expects"
+  if ! diff <(grep "^net \(frame\|start\|end\|match\|player\)" host.net) \
+            <(grep "^net \(frame\|start\|end\|match\|player\)" guest.net) >/dev/null; then
+    fail "lost last keys: the two sides' settled frames differ"
+  fi
+  echo "lost last keys: $(grep -h 'net end' guest.net) on the guest too"
+fi
+
+# 5. The handshake names what differs (N, the delay, the mode), each side from its own view.
 : > idle.script
 handshakeCase() {
   local label="$1" hostArgs="$2" guestArgs="$3" hostSays="$4" guestSays="$5"
@@ -130,7 +149,7 @@ handshakeCase "frames" "--rollback" "--rollback 6" "rollback frames 8 here, 6 th
 handshakeCase "delay" "--rollback 4" "--rollback 4 --delay 2" "input delay 1 here, 2 there" "input delay 2 here, 1 there"
 handshakeCase "mode" "" "--rollback" "lockstep here, rollback there" "rollback here, lockstep there"
 
-# 5. Options out of range or without a link are refused.
+# 6. Options out of range or without a link are refused.
 for args in "--rollback" "--host 0 --rollback 0" "--host 0 --rollback 31" "--join 127.0.0.1 --rollback=x"; do
   timeout 10 "$BIN/roboduel-headless" idle.script $args --log /dev/null >/dev/null 2>err.out
   got=$?
