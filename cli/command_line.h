@@ -4,6 +4,9 @@
 // conventions: --name, --name=VALUE, --name VALUE, -x, -xVALUE, -x VALUE, bundled -xy,
 // "--" ends the options, a lone "-" is an ordinary argument.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -36,6 +39,16 @@ struct GivenOption {
     bool hasValue;          // an argument was given (always true for required ones)
     std::string value;      // the argument, "" when none
 };
+
+// Joins option tables into one, in order, so that programs can share a block of rows.
+template <std::size_t... sizes>
+constexpr std::array<OptionRow, (sizes + ...)> joinOptionTables(const std::array<OptionRow, sizes>&... tables)
+{
+    std::array<OptionRow, (sizes + ...)> joined{};
+    std::size_t next = 0;
+    ((std::copy(tables.begin(), tables.end(), joined.begin() + next), next += sizes), ...);
+    return joined;
+}
 
 // What a command line holds once parsed.
 struct CommandLine {

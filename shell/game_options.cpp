@@ -1,9 +1,10 @@
 #include "shell/game_options.h"
 
-#include <iterator>
+#include <array>
 #include <string>
 
 #include "cli/command_line.h"
+#include "netopts/net_options.h"
 #include "platform/padmappings.h"
 
 namespace {
@@ -14,10 +15,11 @@ constexpr const char* programName = "roboduel";
 constexpr int minWindowSide = 100;
 constexpr int maxWindowSide = 16384;
 
-enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb, optHost, optJoin, optDelay, optBind, optRollback };
+enum OptionId { optHelp, optVersion, optFullscreen, optWindow, optScale, optRecord, optReplay, optForce, optControllerDb, optNet };
 
-// New options go here, and their effect in readGameOptions below.
-constexpr OptionRow gameOptions[] = {
+// New options go here, and their effect in readGameOptions below: the game's own before
+// the network options, then those after them, in the order of the help text.
+constexpr auto gameFirstOptions = std::to_array<OptionRow>({
     {optFullscreen, "fullscreen", 0, ArgumentKind::none, nullptr, "start on the whole screen (F11 switches back)"},
     {optWindow, "window", 0, ArgumentKind::required, "WIDTHxHEIGHT", "open a window of this size in pixels"},
     {optScale, "scale", 0, ArgumentKind::required, "integer|smooth",
@@ -27,16 +29,14 @@ constexpr OptionRow gameOptions[] = {
     {optRecord, "record", 0, ArgumentKind::required, "FILE", "write every match of the run to FILE as a replay"},
     {optReplay, "replay", 0, ArgumentKind::required, "FILE", "show the matches recorded in FILE, then end (Escape ends at once)"},
     {optForce, "force", 0, ArgumentKind::none, nullptr, "let --record replace an existing FILE"},
-    {optHost, "host", 0, ArgumentKind::optional, "PORT", "play robot 1 against a guest on another machine (port 41770)"},
-    {optJoin, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
-    {optDelay, "delay", 0, ArgumentKind::required, "N",
-     "input delay in frames across machines, 0 to 15 (default 3; 1 with --rollback)"},
-    {optRollback, "rollback", 0, ArgumentKind::optional, "N",
-     "across machines: act on the other side's predicted keys, at most N frames ahead (1..30, default 8)"},
-    {optBind, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},
+});
+constexpr auto gameLastOptions = std::to_array<OptionRow>({
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
-};
+});
+constexpr auto gameOptions = joinOptionTables(
+    gameFirstOptions, netOptionRows(optNet, "play robot 1 against a guest on another machine (port 41770)"),
+    gameLastOptions);
 
 constexpr const char* scaleWords[] = {"integer", "smooth"};
 
@@ -69,7 +69,6 @@ void printHelp(std::FILE* to)
 int readGameOptions(int argc, const char* const* argv, GameOptions& options, std::FILE* out, std::FILE* err)
 {
     CommandLine line;
-    bool delayGiven = false, bindGiven = false;
     std::string error = parseCommandLine(gameOptions, argc, argv, line);
     if (error.empty() && !line.positionals.empty()) {
         error = "unexpected argument '" + line.positionals.front() + "'";
@@ -110,13 +109,7 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
         case optForce:
             options.force = true;
             break;
-        case optHost:
-        case optJoin:
-        case optDelay:
-        case optBind:
-        case optRollback:
-            delayGiven = delayGiven || given.row->id == optDelay;
-            bindGiven = bindGiven || given.row->id == optBind;
+        case optNet:
             error = readNetOption(given, options.net);
             break;
         case optScale: {
@@ -134,7 +127,7 @@ int readGameOptions(int argc, const char* const* argv, GameOptions& options, std
         error = "--force needs --record";
     }
     if (error.empty()) {
-        error = checkNetOptions(options.net, delayGiven, bindGiven);
+        error = checkNetOptions(options.net);
     }
     if (!error.empty()) {
         return reportUsageError(err, programName, error);

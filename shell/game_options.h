@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "shell/netplay.h"
+#include "netopts/net_options.h"
 
 // Everything the game's command line can set; the defaults are the plain game.
 struct GameOptions {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "cli/command_line.h"
 #include "gif/gif.h"
+#include "netopts/net_options.h"
 #include "platform/headless/headless.h"
 #include "replay/replay.h"
 #include "rollback/rollback.h"
@@ -75,9 +77,10 @@ constexpr uint64_t clickMicros = 50000;
 constexpr const char* programName = "roboduel-headless";
 
 enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest,
-                optHost, optJoin, optDelay, optBind, optNetLog, optRollback };
+                optNet, optNetLog };
 
-constexpr OptionRow toolOptions[] = {
+// The options before the network ones, then those after them, in the order of the help text.
+constexpr auto toolFirstOptions = std::to_array<OptionRow>({
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
     {optLog, "log", 0, ArgumentKind::required, "FILE", "write the frame log there (default: standard output, '-')"},
     {optProgram, "program", 0, ArgumentKind::required, "PATH",
@@ -96,18 +99,16 @@ constexpr OptionRow toolOptions[] = {
      "with --replay: check every stored state hash, draw nothing, report the frames checked"},
     {optSyncTest, "synctest", 0, ArgumentKind::required, "N",
      "after every frame, play the last N (1..30) again and compare each state hash"},
-    {optHost, "host", 0, ArgumentKind::optional, "PORT", "play robot 1 against a guest on another machine (0: any free port)"},
-    {optJoin, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
-    {optDelay, "delay", 0, ArgumentKind::required, "N",
-     "input delay in frames across machines, 0 to 15 (default 3; 1 with --rollback)"},
-    {optRollback, "rollback", 0, ArgumentKind::optional, "N",
-     "across machines: act on the other side's predicted keys, at most N frames ahead (1..30, default 8)"},
-    {optBind, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},
+});
+constexpr auto toolLastOptions = std::to_array<OptionRow>({
     {optNetLog, "net-log", 0, ArgumentKind::required, "FILE",
      "across machines: write each frame's keys and state hash, and the link's events, there"},
     {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
     {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
-};
+});
+constexpr auto toolOptions = joinOptionTables(
+    toolFirstOptions, netOptionRows(optNet, "play robot 1 against a guest on another machine (0: any free port)"),
+    toolLastOptions);
 
 void printUsage(std::FILE* to)
 {
@@ -448,7 +449,6 @@ bool readScript(const std::string& path, std::vector<Event>& events)
 int parseOptions(int argc, char** argv, Options& options)
 {
     CommandLine line;
-    bool netDelayGiven = false, netBindGiven = false;
     std::string error = parseCommandLine(toolOptions, argc, argv, line);
     for (const GivenOption& given : line.options) {
         if (!error.empty()) {
@@ -501,13 +501,7 @@ int parseOptions(int argc, char** argv, Options& options)
             options.syncDepth = static_cast<uint32_t>(depth);
             break;
         }
-        case optHost:
-        case optJoin:
-        case optDelay:
-        case optBind:
-        case optRollback:
-            netDelayGiven = netDelayGiven || given.row->id == optDelay;
-            netBindGiven = netBindGiven || given.row->id == optBind;
+        case optNet:
             error = readNetOption(given, netPlayOptions);
             break;
         case optNetLog:
@@ -532,7 +526,7 @@ int parseOptions(int argc, char** argv, Options& options)
         }
     }
     if (error.empty()) {
-        error = checkNetOptions(netPlayOptions, netDelayGiven, netBindGiven);
+        error = checkNetOptions(netPlayOptions);
     }
     // The twin's frames take no real time; in rollback play they are held to the
     // display's rate, so that how far a side runs ahead depends on the link as it would.
