@@ -8,47 +8,10 @@
 # Usage: net_play.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_play.sh BIN_DIR}" && pwd)"
-WORK="$(mktemp -d)"
-trap 'for j in $(jobs -p); do pkill -KILL -P "$j"; kill -KILL "$j"; done 2>/dev/null; rm -rf "$WORK"' EXIT
-cd "$WORK"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../twins_common.sh"
 
-# Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
-waitFor() {
-  local i
-  for ((i = 0; i < $3; ++i)); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Kills a program started under timeout (pid $1): the program itself, then timeout.
-killProgram() {
-  pkill -KILL -P "$1" 2>/dev/null
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-
-# Starts a host with script $1 and net log $2 (program: $HOST_PROGRAM, else the player);
-# sets HOST_PID and PORT.
-startHost() {
-  rm -f "$2" "$2.err" guest.net guest.err host.rep
-  timeout 120 "$BIN/${HOST_PROGRAM:-roboduel-headless}" "$1" --host 0 --bind 127.0.0.1 --net-log "$2" --log /dev/null \
-    --record host.rep 2>"$2.err" &
-  HOST_PID=$!
-  waitFor "$2" "net hosting port" 50 || { fail "host did not start"; return 1; }
-  PORT="$(sed -n 's/^net hosting port //p' "$2")"
-}
-
-# The host punches until robot 2 is down, then quits from the menu; the guest guards now and then.
-{
-  echo "@6s click 280 320"
-  for f in $(seq 10 9 1500); do echo "frame $f key e"; done
-  echo "@200s key esc"
-} > ko_host.script
-for f in $(seq 15 23 1500); do echo "frame $f key 5"; done > ko_guest.script
+# Every host records its matches.
+hostRecord="--record host.rep"
 
 # A match to the banner with guest on $1 (a port); logs host.net and guest.net.
 koMatch() {
@@ -63,10 +26,7 @@ koMatch() {
   # The host quit from its menu: for the guest the host is gone.
   [[ $guestStatus -eq 10 ]] || fail "$label: guest ended with $guestStatus, not 10"
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
-  if ! diff <(grep "^net \(frame\|start\|end\|match\|player\)" host.net) \
-            <(grep "^net \(frame\|start\|end\|match\|player\)" guest.net) >/dev/null; then
-    fail "$label: the two sides' frames differ"
-  fi
+  sameFrames || fail "$label: the two sides' frames differ"
   "$BIN/net_log_replay" host.net >replay.out || fail "$label: the replay on one machine differs: $(cat replay.out)"
   # Each side's recording plays again on one machine to its stored hashes.
   for side in host guest; do
@@ -76,20 +36,11 @@ koMatch() {
   echo "$label: $(grep -h 'net summary' host.net)"
 }
 
-# Starts a relay to the host's port with the given loss and delay; sets RELAY_PID and RELAY_PORT.
-startRelay() {
-  rm -f relay.out
-  timeout 150 "$BIN/net_relay" --to "$PORT" --loss "$1" --delay "$2" --seconds 120 > relay.out &
-  RELAY_PID=$!
-  waitFor relay.out "relay listening" 50 || { fail "relay did not start"; return 1; }
-  RELAY_PORT="$(sed -n 's/^relay listening on 127.0.0.1://p' relay.out)"
-}
-
 # 1. Directly on loopback.
-startHost ko_host.script host.net && koMatch direct "$PORT"
+startHost ko_host.script "$hostRecord" && koMatch direct "$PORT"
 
 # 2. Through the relay: 10 % of the datagrams dropped, each held 20 to 80 ms.
-if startHost ko_host.script host.net && startRelay 10 20-80; then
+if startHost ko_host.script "$hostRecord" && startRelay 10 20-80; then
   koMatch relay "$RELAY_PORT"
   kill -TERM "$RELAY_PID"; wait "$RELAY_PID"
   grep "^relay" relay.out | sed -n '2,3p'
@@ -102,7 +53,7 @@ fi
 echo "@6s click 280 320" > long_host.script
 echo "frame 100000 key esc" >> long_host.script
 : > long_guest.script
-if startHost long_host.script host.net && startRelay 0 20-40; then
+if startHost long_host.script "$hostRecord" && startRelay 0 20-40; then
   timeout 120 "$BIN/roboduel-headless" long_guest.script --join "127.0.0.1:$RELAY_PORT" --net-log guest.net --log /dev/null 2>guest.err &
   GUEST_PID=$!
   waitFor host.net "net frame 200 " 100 || fail "kill guest: the match did not run"
@@ -121,7 +72,7 @@ if startHost long_host.script host.net && startRelay 0 20-40; then
 fi
 
 # 4. The host killed mid-match: the guest ends with status 10 and says why.
-if startHost long_host.script host.net && startRelay 0 20-40; then
+if startHost long_host.script "$hostRecord" && startRelay 0 20-40; then
   timeout 120 "$BIN/roboduel-headless" long_guest.script --join "127.0.0.1:$RELAY_PORT" --net-log guest.net --log /dev/null 2>guest.err &
   GUEST_PID=$!
   waitFor guest.net "net frame 200 " 100 || fail "kill host: the match did not run"
@@ -138,7 +89,7 @@ fi
 mkdir -p other
 cp "$BIN/Rob.crd" other/Rob.crd
 echo "" >> other/Rob.crd
-if startHost long_host.script host.net; then
+if startHost long_host.script "$hostRecord"; then
   timeout 60 "$BIN/roboduel-headless" long_guest.script --program "$WORK/other/roboduel-headless" \
     --join "127.0.0.1:$PORT" --net-log guest.net --log /dev/null 2>guest.err
   guestStatus=$?
@@ -150,7 +101,7 @@ if startHost long_host.script host.net; then
 fi
 
 # 6. Ctrl+Break on the guest mid-match: it ends with 255 and the host hears of it at once.
-if startHost long_host.script host.net; then
+if startHost long_host.script "$hostRecord"; then
   echo "@8s ctrlbreak" > break_guest.script
   timeout 60 "$BIN/roboduel-headless" break_guest.script --join "127.0.0.1:$PORT" --net-log guest.net --log /dev/null 2>guest.err
   guestStatus=$?
@@ -164,25 +115,12 @@ fi
 # 7. A guest whose match parts from the host's (a test build that takes a health point
 # from robot 1 at frame 77): the next hash check stops the match on both sides, which keep
 # their recordings up to there, and the host is back in its menu.
-if startHost ko_host.script host.net; then
-  rm -f guest.rep
-  timeout 60 "$BIN/roboduel-headless-parted" long_guest.script --join "127.0.0.1:$PORT" --net-log guest.net \
-    --log /dev/null --record guest.rep 2>guest.err
-  guestStatus=$?
-  wait "$HOST_PID"
-  hostStatus=$?
-  for side in host guest; do
-    grep -q "out of step with the other player at frame 105" $side.net || fail "out of step: the $side does not say so"
-    grep -q "^h 70 " $side.rep || fail "out of step: the $side's recording lacks the frames before"
-  done
-  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
-  echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
-fi
+startHost ko_host.script "$hostRecord" && outOfStepMatch roboduel-headless-parted
 
 # 8. A host whose keys of the match's last frames are lost while it plays (a test build
 # that does not send them then): once its match has ended it sends them again until the
 # guest confirms them, so the guest too plays to the banner before the host quits.
-if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script host.net; then
+if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script "$hostRecord"; then
   koMatch "lost last keys" "$PORT"
   grep -q "net end frame 358 Rob1 Won" host.net || fail "lost last keys: the match did not end at frame 358 as the test build expects"
 fi

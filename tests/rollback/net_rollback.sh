@@ -9,55 +9,7 @@
 # Usage: net_rollback.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_rollback.sh BIN_DIR}" && pwd)"
-WORK="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$WORK"' EXIT
-cd "$WORK"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-
-# Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
-waitFor() {
-  local i
-  for ((i = 0; i < $3; ++i)); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# The host punches until robot 2 is down, then quits from the menu; the guest guards now and then.
-{
-  echo "@6s click 280 320"
-  for f in $(seq 10 9 1500); do echo "frame $f key e"; done
-  echo "@200s key esc"
-} > ko_host.script
-for f in $(seq 15 23 1500); do echo "frame $f key 5"; done > ko_guest.script
-
-# Ends a program started here (and the timeout around it) by its process id.
-killProgram() {
-  pkill -KILL -P "$1" 2>/dev/null
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-
-# Starts a host with script $1 and options $2 (program: $HOST_PROGRAM, else the player);
-# sets HOST_PID and PORT.
-startHost() {
-  rm -f host.net
-  timeout 120 "$BIN/${HOST_PROGRAM:-roboduel-headless}" "$1" --host 0 --bind 127.0.0.1 $2 --net-log host.net --log /dev/null 2>host.err &
-  HOST_PID=$!
-  waitFor host.net "net hosting port" 50 || { fail "host did not start"; return 1; }
-  PORT="$(sed -n 's/^net hosting port //p' host.net)"
-}
-
-# Starts a relay to the host's port with loss $1 and delay $2; sets RELAY_PID and RELAY_PORT.
-startRelay() {
-  rm -f relay.out
-  timeout 150 "$BIN/net_relay" --to "$PORT" --loss "$1" --delay "$2" --seconds 120 > relay.out &
-  RELAY_PID=$!
-  waitFor relay.out "relay listening" 50 || { fail "relay did not start"; return 1; }
-  RELAY_PORT="$(sed -n 's/^relay listening on 127.0.0.1://p' relay.out)"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../twins_common.sh"
 
 # A rollback match to the banner through a relay: label, loss, delay range, N, input delay.
 rollbackMatch() {
@@ -72,10 +24,7 @@ rollbackMatch() {
   [[ $hostStatus -eq 0 ]] || fail "$label: host ended with $hostStatus"
   [[ $guestStatus -eq 10 ]] || fail "$label: guest ended with $guestStatus, not 10 (the host quit)"
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
-  if ! diff <(grep "^net \(frame\|start\|end\|match\|player\)" host.net) \
-            <(grep "^net \(frame\|start\|end\|match\|player\)" guest.net) >/dev/null; then
-    fail "$label: the two sides' settled frames differ"
-  fi
+  sameFrames || fail "$label: the two sides' settled frames differ"
   "$BIN/net_log_replay" host.net >replay.out || fail "$label: the replay on one machine differs: $(cat replay.out)"
   local side keys late
   for side in host guest; do
@@ -100,20 +49,7 @@ grep -q "net summary .* [1-9][0-9]* stalls" host.net || fail "250 ms: the host n
 # 3. A guest whose match parts from the host's at frame 77 (a test build): the hash check
 # of settled frames stops the match on both sides, which keep their recordings up to there.
 echo "frame 100000 key esc" > long_guest.script
-if startHost ko_host.script "--rollback --record host.rep"; then
-  rm -f guest.rep
-  timeout 60 "$BIN/roboduel-headless-parted-rollback" long_guest.script --join "127.0.0.1:$PORT" --rollback \
-    --net-log guest.net --log /dev/null --record guest.rep 2>guest.err
-  guestStatus=$?
-  wait "$HOST_PID"
-  hostStatus=$?
-  for side in host guest; do
-    grep -q "out of step with the other player at frame 105" $side.net || fail "out of step: the $side does not say so"
-    grep -q "^h 70 " $side.rep || fail "out of step: the $side's recording lacks the frames before"
-  done
-  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
-  echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
-fi
+startHost ko_host.script "--rollback --record host.rep" && outOfStepMatch roboduel-headless-parted-rollback --rollback
 
 # 4. A host whose keys of the match's last frames are lost while it plays (a test build
 # that does not send them then): once its match has ended it sends them again until the
@@ -126,10 +62,7 @@ if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script "--rollback
   hostStatus=$?
   [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "lost last keys: host $hostStatus, guest $guestStatus"
   grep -q "net end frame 356 Rob1 Won" host.net || fail "lost last keys: the match did not end at frame 356 as the test build expects"
-  if ! diff <(grep "^net \(frame\|start\|end\|match\|player\)" host.net) \
-            <(grep "^net \(frame\|start\|end\|match\|player\)" guest.net) >/dev/null; then
-    fail "lost last keys: the two sides' settled frames differ"
-  fi
+  sameFrames || fail "lost last keys: the two sides' settled frames differ"
   echo "lost last keys: $(grep -h 'net end' guest.net) on the guest too"
 fi
 
