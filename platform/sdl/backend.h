@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "platform/present_gate.h"
+#include "platform/realtime.h"
 #include "platform/textscreen.h"
 
-// Microseconds of the monotonic clock since program start.
-uint64_t elapsedMicros();
 // Sleeps for a number of microseconds (returns at once for 0).
 void sleepMicros(uint64_t micros);
-// Sleeps after a poll that found nothing: about 1 ms soon after input; after a long run of
-// idle polls, until input or a window event arrives or the next moment the game could see
-// a change without them (just before the next tick, a held-back present, a click's end).
-void idleSleep();
-// Starts the idle run again (after input or a retrace wait).
-void resetIdle();
 // Sleeps until a window event (input included) is waiting or a number of µs passed.
 void waitForEvents(uint64_t micros);
 // When a picture that changed will be presented (the next retrace); UINT64_MAX for none.
@@ -48,15 +41,10 @@ void resetInput();
 // Records the window position of the pointer.
 void setPointer(int windowX, int windowY);
 
-// Shows the current picture (visible page or text screen) if it changed since the last
-// present and no present happened yet in the current retrace period.
-void presentIfDue();
 // Makes the next presentIfDue show the picture even if it did not change.
 void requestRedraw();
 // Switches between a window and the desktop-sized fullscreen.
 void toggleFullscreen();
-// Shows or hides the system pointer.
-void showPointer(bool visible);
 // Maps a window position (in window coordinates) to screen pixels 0..639 x 0..349.
 void pointerToScreen(int windowX, int windowY, int& screenX, int& screenY);
 

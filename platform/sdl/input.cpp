@@ -5,11 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <csignal>
 
-#include "platform/keyboard.h"
 #include "platform/keybuffer.h"
 #include "platform/keymap.h"
 #include "platform/mouse.h"
@@ -34,11 +32,8 @@ struct Pointer {
     bool padHeld;          // the left button held on a pad
     int recentPresses;
     uint64_t recentUntil;
-    MouseState lastRead;
 };
-Pointer pointer = {0, 0, 0, false, 0, 0, {0, 0, 0}};
-
-int showLevel = -1;
+Pointer pointer = {0, 0, 0, false, 0, 0};
 
 // Least time between two looks at the window's events from endIfRequested.
 constexpr uint64_t busyPumpMicros = 10000;
@@ -155,8 +150,8 @@ void resetInput()
 {
     signalled = 0;
     closeRequested = false;
-    pointer = Pointer{0, 0, 0, false, 0, 0, {0, 0, 0}};
-    showLevel = -1;
+    pointer = Pointer{0, 0, 0, false, 0, 0};
+    resetMouseState();
     clearKeyBuffer(keyBuffer);
 }
 
@@ -280,42 +275,11 @@ uint64_t pointerChangeTime()
     return pointer.recentPresses != 0 ? pointer.recentUntil : UINT64_MAX;
 }
 
-bool keyWaiting()
+void handleEvents()
 {
     pumpEvents();
     endIfAsked();
-    if (keyReady(keyBuffer)) {
-        return true;
-    }
-    presentIfDue();
-    idleSleep();
-    pumpEvents();
-    endIfAsked();
-    return keyReady(keyBuffer);
 }
-
-void keepResponsive()
-{
-    pumpEvents();
-    endIfAsked();
-    presentIfDue();
-}
-
-uint8_t nextKey()
-{
-    for (;;) {
-        pumpEvents();
-        endIfAsked();
-        uint8_t key = 0;
-        if (takeKey(keyBuffer, key)) {
-            return key;
-        }
-        presentIfDue();
-        idleSleep();
-    }
-}
-
-namespace {
 
 MouseState currentMouse()
 {
@@ -330,54 +294,6 @@ MouseState currentMouse()
     }
     state.buttons = static_cast<int16_t>(pointer.held | (pointer.padHeld ? 1 : 0) | pointer.recentPresses);
     return state;
-}
-
-bool sameMouse(const MouseState& a, const MouseState& b)
-{
-    return a.x == b.x && a.y == b.y && a.buttons == b.buttons;
-}
-
-} // namespace
-
-MouseState readMouse()
-{
-    pumpEvents();
-    endIfAsked();
-    MouseState state = currentMouse();
-    if (sameMouse(state, pointer.lastRead)) {
-        presentIfDue();
-        idleSleep();
-        pumpEvents();
-        endIfAsked();
-        state = currentMouse();
-    }
-    pointer.lastRead = state;
-    return state;
-}
-
-void showMouse()
-{
-    if (showLevel < 0) {
-        ++showLevel;
-        if (showLevel == 0) {
-            showPointer(true);
-        }
-    }
-}
-
-void hideMouse()
-{
-    if (showLevel == 0) {
-        showPointer(false);
-    }
-    if (showLevel > INT_MIN) {
-        --showLevel;
-    }
-}
-
-int mouseShowLevel()
-{
-    return showLevel;
 }
 
 void pointerOnScreen(int& screenX, int& screenY)

@@ -1,14 +1,11 @@
-// Time for the window backend: the monotonic clock, sleeping waits, the tick count and
-// the emulated retrace. Every wait keeps handling window events and presenting.
+// Time for the window backend: the monotonic clock, sleeping waits and the idle sleep.
+// The waits for ticks and retraces (platform/realtime.cpp) keep handling window events
+// and presenting while they sleep.
 
 #include <time.h>
 
-#include <algorithm>
-
-#include "platform/clock.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/idle_wait.h"
-#include "platform/timer.h"
 
 namespace {
 
@@ -22,31 +19,8 @@ uint64_t monotonicMicros()
 // The moment the program started, taken when it is loaded.
 const uint64_t startMicros = monotonicMicros();
 
-// Longest sleep between two looks at the window's events during a wait.
-constexpr uint64_t waitSliceMicros = 4000;
-
 // Idle polls in a row since the latest input or retrace wait.
 int idlePolls = 0;
-uint64_t timedWaitEnd = 0; // when the latest waitTicks or waitForRetrace ended
-
-// Sleeps until a time, looking at events and presenting in slices no longer than
-// waitSliceMicros and never past a retrace start, so frames go out on time.
-void waitUntil(uint64_t deadline)
-{
-    for (;;) {
-        pumpEvents();
-        endIfAsked();
-        presentIfDue();
-        const uint64_t now = elapsedMicros();
-        if (now >= deadline) {
-            timedWaitEnd = now;
-            return;
-        }
-        uint64_t slice = std::min(deadline - now, waitSliceMicros);
-        slice = std::min(slice, nextRetraceStartAfter(now) - now);
-        sleepMicros(slice);
-    }
-}
 
 } // namespace
 
@@ -67,10 +41,18 @@ void sleepMicros(uint64_t micros)
     nanosleep(&ts, nullptr);
 }
 
+void sleepWaitSlice(uint64_t micros)
+{
+    sleepMicros(micros);
+}
+
+// About 1 ms soon after input; after a long run of idle polls, until input or a window
+// event arrives or the next moment the game could see a change without them (just before
+// the next tick, a held-back present, a click's end).
 void idleSleep()
 {
     const uint64_t now = elapsedMicros();
-    const IdleWait wait = idleWaitAt(now, idlePolls, timedWaitEnd, nextPresentTime(), pointerChangeTime());
+    const IdleWait wait = idleWaitAt(now, idlePolls, timedWaitEndMicros(), nextPresentTime(), pointerChangeTime());
     if (idlePolls < idlePollsBeforeWaiting) {
         ++idlePolls;
     }
@@ -84,34 +66,4 @@ void idleSleep()
 void resetIdle()
 {
     idlePolls = 0;
-}
-
-uint32_t tickCount()
-{
-    return tickCountAtMicros(elapsedMicros());
-}
-
-void waitTicks(uint32_t n)
-{
-    const uint64_t now = elapsedMicros();
-    if (n == 0) {
-        pumpEvents();
-        endIfAsked();
-        presentIfDue();
-        return;
-    }
-    waitUntil(tickWaitDeadline(now, n));
-}
-
-void waitForRetrace()
-{
-    resetIdle();
-    waitUntil(nextRetraceStartAfter(elapsedMicros()));
-}
-
-uint32_t clockSeed()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<uint32_t>(ts.tv_sec) * 2654435761u ^ static_cast<uint32_t>(ts.tv_nsec);
 }

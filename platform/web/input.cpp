@@ -4,10 +4,7 @@
 
 #include <emscripten/html5.h>
 
-#include <climits>
-
 #include "platform/keybuffer.h"
-#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/system.h"
 #include "platform/web/press.h"
@@ -24,11 +21,8 @@ struct Pointer {
     double clientX, clientY;
     int held;
     RecentPresses recent;
-    MouseState lastRead;
 };
-Pointer pointer = {0, 0, 0, {0, false, 0}, {0, 0, 0}};
-
-int showLevel = -1;
+Pointer pointer = {0, 0, 0, {0, false, 0}};
 
 // Mouse button numbers of the page (0 left, 1 middle, 2 right) as bits of the button mask.
 int buttonBit(unsigned short button)
@@ -85,6 +79,8 @@ EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*)
     return EM_FALSE;
 }
 
+} // namespace
+
 MouseState currentMouse()
 {
     MouseState state{};
@@ -97,17 +93,10 @@ MouseState currentMouse()
     return state;
 }
 
-bool sameMouse(const MouseState& a, const MouseState& b)
-{
-    return a.x == b.x && a.y == b.y && a.buttons == b.buttons;
-}
-
-} // namespace
-
 void startInput()
 {
-    pointer = Pointer{0, 0, 0, {0, false, 0}, {0, 0, 0}};
-    showLevel = -1;
+    pointer = Pointer{0, 0, 0, {0, false, 0}};
+    resetMouseState();
     clearKeyBuffer(keyBuffer);
     emscripten_set_keydown_callback(canvasTarget, nullptr, EM_TRUE, onKeyDown);
     emscripten_set_mousedown_callback(canvasTarget, nullptr, EM_TRUE, onMouseDown);
@@ -126,68 +115,9 @@ void stopInput()
     showPointer(true);
 }
 
-bool keyWaiting()
+void handleEvents()
 {
-    if (keyReady(keyBuffer)) {
-        return true;
-    }
-    presentIfDue();
-    idleSleep();
-    return keyReady(keyBuffer);
-}
-
-void keepResponsive()
-{
-    presentIfDue();
-}
-
-uint8_t nextKey()
-{
-    for (;;) {
-        uint8_t key = 0;
-        if (takeKey(keyBuffer, key)) {
-            return key;
-        }
-        presentIfDue();
-        idleSleep();
-    }
-}
-
-MouseState readMouse()
-{
-    MouseState state = currentMouse();
-    if (sameMouse(state, pointer.lastRead)) {
-        presentIfDue();
-        idleSleep();
-        state = currentMouse();
-    }
-    pointer.lastRead = state;
-    return state;
-}
-
-void showMouse()
-{
-    if (showLevel < 0) {
-        ++showLevel;
-        if (showLevel == 0) {
-            showPointer(true);
-        }
-    }
-}
-
-void hideMouse()
-{
-    if (showLevel == 0) {
-        showPointer(false);
-    }
-    if (showLevel > INT_MIN) {
-        --showLevel;
-    }
-}
-
-int mouseShowLevel()
-{
-    return showLevel;
+    // The page's events are handled as they arrive, while the game gives control back.
 }
 
 void endIfRequested()

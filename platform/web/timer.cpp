@@ -1,15 +1,12 @@
-// Time for the browser backend: the browser's monotonic clock, the tick count and the
-// emulated retrace. Every wait hands control back to the browser until it is over, so
-// the page's events arrive and the page never freezes.
+// Time for the browser backend: the browser's monotonic clock and the hand-backs of the
+// waits. Every wait (those for ticks and retraces are in platform/realtime.cpp) hands
+// control back to the browser until it is over, so the page's events arrive and the page
+// never freezes.
 
 #include <emscripten.h>
 
-#include <time.h>
-
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/timer.h"
 #include "platform/web/press.h"
 #include "platform/web/web.h"
 
@@ -21,31 +18,11 @@ uint64_t lastMicros = 0;
 // Time the browser kept the game waiting beyond what it asked for.
 GameClock gameClock = {0};
 
-// Longest hand-back during a wait, so the picture goes out near each retrace.
-constexpr uint64_t waitSliceMicros = 4000;
-
 // Idle polls: 1 ms hand-backs, 4 ms once this many polls in a row found nothing.
 constexpr int idlePollsBeforeLongSleep = 500;
 constexpr uint32_t shortIdleMillis = 1;
 constexpr uint32_t longIdleMillis = 4;
 int idlePolls = 0;
-
-// Hands control back until a time, presenting in between, in slices no longer than
-// waitSliceMicros and never past a retrace start, so frames go out on time.
-void waitUntil(uint64_t deadline)
-{
-    for (;;) {
-        presentIfDue();
-        const uint64_t now = elapsedMicros();
-        if (now >= deadline) {
-            return;
-        }
-        uint64_t slice = std::min(deadline - now, waitSliceMicros);
-        slice = std::min(slice, nextRetraceStartAfter(now) - now);
-        // Whole milliseconds, rounded up: the browser's timers are no finer.
-        yieldMillis(static_cast<uint32_t>((slice + 999) / 1000));
-    }
-}
 
 } // namespace
 
@@ -93,6 +70,13 @@ uint64_t gameMicros()
     return gameTime(gameClock, elapsedMicros());
 }
 
+void sleepWaitSlice(uint64_t micros)
+{
+    // Whole milliseconds, rounded up: the browser's timers are no finer.
+    yieldMillis(static_cast<uint32_t>((micros + 999) / 1000));
+}
+
+// Briefly, a little longer after a long idle run.
 void idleSleep()
 {
     yieldMillis(idlePolls < idlePollsBeforeLongSleep ? shortIdleMillis : longIdleMillis);
@@ -104,32 +88,4 @@ void idleSleep()
 void resetIdle()
 {
     idlePolls = 0;
-}
-
-uint32_t tickCount()
-{
-    return tickCountAtMicros(elapsedMicros());
-}
-
-void waitTicks(uint32_t n)
-{
-    const uint64_t now = elapsedMicros();
-    if (n == 0) {
-        presentIfDue();
-        return;
-    }
-    waitUntil(tickWaitDeadline(now, n));
-}
-
-void waitForRetrace()
-{
-    resetIdle();
-    waitUntil(nextRetraceStartAfter(elapsedMicros()));
-}
-
-uint32_t clockSeed()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<uint32_t>(ts.tv_sec) * 2654435761u ^ static_cast<uint32_t>(ts.tv_nsec);
 }
