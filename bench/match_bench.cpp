@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/system.h"
 #include "shell/match.h"
-#include "shell/startup.h"
+#include "tools/computer_match.h"
 
 namespace {
 
@@ -22,16 +21,7 @@ uint32_t playComputerMatch(int m, std::FILE* log)
 {
     headlessReset();
     logShownFrames(log);
-    game = GameRecords{};
-    game.startDirectory = programDirectory();
-    openGraphics(game.startDirectory);
-    for (int p = 1; p <= 2; ++p) {
-        game.settings.players[p].robotName = p == 1 ? "One" : "Two";
-        game.settings.players[p].byComputer = true;
-        game.settings.players[p].computerSpeedSetting = 1;
-    }
-    game.settings.gameSpeedSetting = 1;
-    prepareMatch(static_cast<uint32_t>(m + 1));
+    prepareComputerMatch(static_cast<uint32_t>(m + 1), 1, true, "One", "Two");
     runMatch();
     logShownFrames(nullptr);
     return retraceCount();

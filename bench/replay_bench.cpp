@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench/computer_match.h"
+#include "tools/computer_match.h"
 #include "replay/replay.h"
 
 namespace {

@@ -3,10 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "match/step.h"
-#include "platform/headless/headless.h"
 #include "rollback/rollback.h"
-#include "shell/startup.h"
+#include "tools/computer_match.h"
 
 namespace {
 
@@ -15,19 +13,8 @@ constexpr uint32_t rerunFrames = 8;
 RollbackSession session;
 
 void BM_RestoreAndRerunEightFrames(benchmark::State& bench) {
-    headlessReset();
-    game = GameRecords{};
-    game.startDirectory = programDirectory();
-    for (int p = 1; p <= 2; ++p) {
-        game.settings.players[p].robotName = p == 1 ? "Blue" : "Gold";
-        game.settings.players[p].byComputer = true;
-        game.settings.players[p].computerSpeedSetting = 1;
-    }
-    game.settings.gameSpeedSetting = 1;
-    prepareMatch(1);
     MatchState start;
-    resetMatch(start, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
-    openMatch(start, nullptr);
+    openComputerMatch(start, 1, 1);
     // Forty frames into the match, eight of them ahead of the other side's keys.
     startRollback(session, start, rollbackDefaultFrames, 0, 0);
     for (uint32_t f = 0; f < 40; ++f) {

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/computer_match.h"
+#include "tools/computer_match.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/system.h"
 #include "render/scene.h"
 #include "robot/robot.h"
 #include "shell/match.h"
 #include "shell/startup.h"
+#include "tools/computer_match.h"
 
 namespace {
 
@@ -59,19 +59,10 @@ double maxEdgeDrift(const Robot& robot, const Robot& reference) {
 
 // Plays computer-against-computer match number m on a fresh twin, with Escape typed at
 // retrace escapeAt; returns the number of frames shown.
-uint32_t playMatch(const std::string& directory, long m, uint32_t escapeAt) {
+uint32_t playMatch(long m, uint32_t escapeAt) {
     headlessReset();
-    game = GameRecords{};
-    game.startDirectory = directory;
-    openGraphics(directory);
-    for (int p = 1; p <= 2; ++p) {
-        game.settings.players[p].robotName = p == 1 ? "One" : "Two";
-        game.settings.players[p].byComputer = true;
-        game.settings.players[p].computerSpeedSetting = 1;
-    }
-    game.settings.gameSpeedSetting = 1;
     // The virtual clock starts alike for every match: a seed of its own per match.
-    prepareMatch(static_cast<uint32_t>(m + 1));
+    prepareComputerMatch(static_cast<uint32_t>(m + 1), 1, true, "One", "Two");
     scheduleKeysAtRetrace(escapeAt, "\x1b");
     runMatch();
     return retraceCount();
@@ -105,7 +96,7 @@ int main(int argc, char** argv) {
         // short by Escape at a frame inside the fight, so the checks also see a pose
         // caught in the middle of its motions.
         for (long m = 0; m < matches; ++m) {
-            uint32_t frames = playMatch(directory, m, frameLimit);
+            uint32_t frames = playMatch(m, frameLimit);
             totalFrames += frames;
             if (frames < minFrames) minFrames = frames;
             if (frames > maxFrames) maxFrames = frames;
@@ -119,7 +110,7 @@ int main(int argc, char** argv) {
             for (int run = 0; run < 2; ++run) {
                 if (run == 1) {
                     uint32_t span = frames > 120 ? frames - 110 : 1;
-                    playMatch(directory, m, 2 + static_cast<uint32_t>((m * 7919) % span));
+                    playMatch(m, 2 + static_cast<uint32_t>((m * 7919) % span));
                 }
                 bool finite = robotIsFinite(s.robot1) && robotIsFinite(s.robot2);
                 for (int c = 1; c <= 4; ++c) finite = finite && pointIsFinite(s.floor.corners[c]);
