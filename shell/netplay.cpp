@@ -86,7 +86,7 @@ void showLine(const std::string& text)
     drawOnPage(0);
     showPage(0);
     clearPage();
-    setDrawColor(15);
+    setDrawColor(colourWhite);
     setTextSize(1);
     setTextAlignment(1, 1);
     drawText(screenWidth / 2, screenHeight / 2, text);
