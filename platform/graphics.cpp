@@ -507,6 +507,137 @@ int64_t nextEdgeStart(EdgeWalk& e)
     return start;
 }
 
+// An edge of a polygon lying wholly on screen, walked in 32.32 fixed point: x holds the
+// crossing plus one unit less than a pixel, so that x >> 32 is the first pixel at or right of
+// it. The step is taken a few units below dx / den, and the crossing's true value has a
+// fraction that is a multiple of 1 / den (above 2^32 / 350 units) or none, so the shortfall
+// (under 4 units a row, 350 rows at most) never changes the pixel: exactly ceil(num / den).
+struct ScreenEdge {
+    int32_t lastRow; // last row it counts for (yb - 1)
+    int64_t x;       // the crossing on the current row, in 2^-32 pixels, plus 2^32 - 1
+    int64_t step;    // the change of x per row, 1..4 units below dx / den
+};
+
+constexpr int64_t fixedOne = int64_t{1} << 32;
+
+// Fills a polygon with every corner on screen when each row top..bottom - 1 crosses exactly
+// two edges (the edges going down, in the order of the corners, follow one another without
+// an edge going up between them), and returns whether it did so. Each row then has one edge
+// of each kind, and its span runs from the smaller start to the larger, as the general walk
+// draws such a band. Other polygons are left to the general walk.
+bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, int bottom)
+{
+    // Edges going down (index order) and up, each kind by first row.
+    ScreenEdge down[3];
+    ScreenEdge up[3];
+    int32_t downFirst[3];
+    int32_t upFirst[3];
+    int downCount = 0;
+    int upCount = 0;
+    int turns = 0;
+    int lastSign = 0;
+    int firstSign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const ScreenPoint& p = points[i];
+        const ScreenPoint& q = points[(i + 1) & 3];
+        if (p.y == q.y) {
+            continue;
+        }
+        const int sign = p.y < q.y ? 1 : -1;
+        if (lastSign == 0) {
+            firstSign = sign;
+        } else if (sign != lastSign) {
+            ++turns;
+        }
+        lastSign = sign;
+        const ScreenPoint& a = sign > 0 ? p : q; // upper end
+        const ScreenPoint& b = sign > 0 ? q : p; // lower end
+        ScreenEdge e;
+        e.lastRow = b.y - 1;
+        e.x = a.x * fixedOne + (fixedOne - 1);
+        // dx 2^32 / den rounded in double is within 2^-11 units of the exact step (|dx| < 2^10),
+        // and the truncation and the 2 taken away leave it 1..4 units below.
+        const double exact = static_cast<double>(b.x - a.x) * static_cast<double>(fixedOne) / (b.y - a.y);
+        e.step = static_cast<int64_t>(exact) - 2;
+        // Kept in order of first row (at most three of a kind).
+        ScreenEdge* edges = sign > 0 ? down : up;
+        int32_t* firsts = sign > 0 ? downFirst : upFirst;
+        int& count = sign > 0 ? downCount : upCount;
+        if (count == 3) {
+            return false;
+        }
+        int j = count++;
+        while (j > 0 && firsts[j - 1] > a.y) {
+            edges[j] = edges[j - 1];
+            firsts[j] = firsts[j - 1];
+            --j;
+        }
+        edges[j] = e;
+        firsts[j] = a.y;
+    }
+    if (lastSign != firstSign) {
+        ++turns;
+    }
+    if (turns > 2) {
+        return false;
+    }
+    if (downCount == 0) {
+        return true; // one row high: no row counts
+    }
+    const uint8_t colour = fill.colour;
+    bool changed = fill.changed;
+    uint8_t* row = (*fill.page)[top];
+    ScreenEdge d = down[0];
+    ScreenEdge u = up[0];
+    int nextDown = 1;
+    int nextUp = 1;
+    const int lastRow = bottom - 1;
+    for (int y = top;;) {
+        const int bandEnd = d.lastRow < u.lastRow ? d.lastRow : u.lastRow;
+        for (; y <= bandEnd; ++y, row += screenWidth) {
+            const int32_t s0 = static_cast<int32_t>(d.x >> 32);
+            const int32_t s1 = static_cast<int32_t>(u.x >> 32);
+            d.x += d.step;
+            u.x += u.step;
+            // Pixels lo..hi - 1, on the row already.
+            const int32_t lo = s0 < s1 ? s0 : s1;
+            const int32_t hi = s0 < s1 ? s1 : s0;
+            if (lo < hi) {
+                const size_t n = static_cast<size_t>(hi - lo);
+                changed = changed || spanDiffers(row + lo, n, colour);
+                storeSpan(row + lo, n, colour);
+            }
+        }
+        if (y > lastRow) {
+            break;
+        }
+        if (y > d.lastRow) {
+            d = down[nextDown++];
+        }
+        if (y > u.lastRow) {
+            u = up[nextUp++];
+        }
+    }
+    fill.changed = changed;
+    return true;
+}
+
+// Draws a polygon's four edges in the drawing colour (corners all on screen, or any).
+void outline(const ScreenPoint points[4], bool onScreenWhole)
+{
+    Brush pen = activeBrush(screen.drawColour);
+    for (int i = 0; i < 4; ++i) {
+        const ScreenPoint& p = points[i];
+        const ScreenPoint& q = points[(i + 1) % 4];
+        if (onScreenWhole) {
+            lineOnScreen(pen, p.x, p.y, q.x, q.y);
+        } else {
+            lineTo(pen, p.x, p.y, q.x, q.y);
+        }
+    }
+    finish(pen);
+}
+
 } // namespace
 
 void fillPolygon(const ScreenPoint points[4])
@@ -532,6 +663,11 @@ void fillPolygon(const ScreenPoint points[4])
     // With every corner on screen (a robot's faces, as a rule) no edge or row needs clipping:
     // each edge starts at its upper end, and every crossing lies between the corners.
     const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
+    if (onScreenWhole && fillTwoChainsOnScreen(fill, points, static_cast<int>(top), static_cast<int>(bottom))) {
+        finish(fill);
+        outline(points, true);
+        return;
+    }
     EdgeWalk edges[4];
     int edgeCount = 0;
     for (int i = 0; i < 4; ++i) {
@@ -653,18 +789,7 @@ void fillPolygon(const ScreenPoint points[4])
         }
     }
     finish(fill);
-
-    Brush pen = activeBrush(screen.drawColour);
-    for (int i = 0; i < 4; ++i) {
-        const ScreenPoint& p = points[i];
-        const ScreenPoint& q = points[(i + 1) % 4];
-        if (onScreenWhole) {
-            lineOnScreen(pen, p.x, p.y, q.x, q.y);
-        } else {
-            lineTo(pen, p.x, p.y, q.x, q.y);
-        }
-    }
-    finish(pen);
+    outline(points, onScreenWhole);
 }
 
 void plotPixel(int x, int y, int colour)
@@ -676,6 +801,25 @@ void plotPixel(int x, int y, int colour)
     brush.blocks[y] |= blocksOf(x, x);
     setPixel(brush, x, y);
     finish(brush);
+}
+
+void plotPixels(const ScreenPoint points[], int count, int colour)
+{
+    // Each pixel is its own operation, as with plotPixel: one version step per changed pixel.
+    Brush brush = activeBrush(colour);
+    uint32_t steps = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = points[i].x;
+        const int y = points[i].y;
+        if (x < 0 || x > maxX || y < 0 || y > maxY) {
+            continue;
+        }
+        brush.blocks[y] |= blocksOf(x, x);
+        uint8_t& p = (*brush.page)[y][x];
+        steps += p != brush.colour ? 1 : 0;
+        p = brush.colour;
+    }
+    screen.pageVersion[brush.pageIndex] += steps;
 }
 
 void setTextSize(int n)

@@ -67,6 +67,8 @@ void drawBox3D(int x1, int y1, int x2, int y2, int depth, bool top);
 void fillPolygon(const ScreenPoint points[4]);
 // Sets one pixel of the active page to a colour.
 void plotPixel(int x, int y, int colour);
+// Sets count pixels of the active page to a colour: the same as plotPixel on each point in turn.
+void plotPixels(const ScreenPoint points[], int count, int colour);
 // Sets the text magnification: each font dot becomes n x n pixels (n taken into 1..1000).
 void setTextSize(int n);
 // Returns the width of a text at the current size: 8 x n x length.

@@ -37,10 +37,44 @@ Point3 projectPoint(const Point3& p) {
     return Point3{(p.x - cx) / w + cx, (p.y - cy) / w + cy, p.z / w};
 }
 
+namespace {
+
+// Two doubles worked on at once: the divisions, which dominate projection, then run in pairs.
+// Each lane does exactly projectPoint's operations in its order, so results are the same doubles.
+typedef double DoublePair __attribute__((vector_size(16)));
+
+// Projects points a and b, as projectPoint does each.
+void projectPair(const Point3& a, const Point3& b, Point3& outA, Point3& outB) {
+    const DoublePair z = {a.z, b.z};
+    DoublePair w = z / (-500.0) + 1.0;
+    if (w[0] == 0.0)
+        w[0] = 1e-9;
+    if (w[1] == 0.0)
+        w[1] = 1e-9;
+    const double cx = centreX();
+    const double cy = centreY();
+    const DoublePair x = {a.x, b.x};
+    const DoublePair y = {a.y, b.y};
+    const DoublePair px = (x - cx) / w + cx;
+    const DoublePair py = (y - cy) / w + cy;
+    const DoublePair pz = z / w;
+    outA = Point3{px[0], py[0], pz[0]};
+    outB = Point3{px[1], py[1], pz[1]};
+}
+
+} // namespace
+
+void projectPoints(const Point3 points[], int count, Point3 out[]) {
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+        projectPair(points[i], points[i + 1], out[i], out[i + 1]);
+    if (i < count)
+        out[i] = projectPoint(points[i]);
+}
+
 ProjectedPart projectPart(const BodyPart& part) {
     ProjectedPart out{};
-    for (int c = 1; c <= 8; ++c)
-        out.corners[c] = projectPoint(part.corners[c]);
+    projectPoints(&part.corners[1], 8, &out.corners[1]);
     return out;
 }
 
@@ -80,6 +114,16 @@ Point3 partCentre(const ProjectedPart& part) { return meanOfCorners(part.corners
 
 ScreenPoint toScreenPoint(const Point3& projected) {
     return ScreenPoint{toScreenCoordinate(projected.x), toScreenCoordinate(projected.y)};
+}
+
+void projectToScreen(const Point3 points[], int count, ScreenPoint out[]) {
+    for (int i = 0; i < count; i += 2) {
+        Point3 projected[2];
+        const int n = count - i < 2 ? count - i : 2;
+        projectPoints(&points[i], n, projected);
+        for (int k = 0; k < n; ++k)
+            out[i + k] = toScreenPoint(projected[k]);
+    }
 }
 
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {

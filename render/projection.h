@@ -16,6 +16,8 @@ struct ProjectedPart {
 // Projects a point: w = 1 - z/500; x' = (x - cx)/w + cx, y' = (y - cy)/w + cy, z' = z/w
 // (a point exactly at the eye, w = 0, is taken as a hair in front of it, so results stay finite).
 Point3 projectPoint(const Point3& p);
+// Projects points[0..count) into out, each as projectPoint does (two at a time, same results).
+void projectPoints(const Point3 points[], int count, Point3 out[]);
 // Projects corners 1..8 of a part.
 ProjectedPart projectPart(const BodyPart& part);
 // Returns the mean of corners 1..8.
@@ -25,6 +27,8 @@ Point3 partCentre(const ProjectedPart& part);
 // Returns a projected point's screen position, each coordinate rounded (halves to even)
 // and clamped to -32768..32767.
 ScreenPoint toScreenPoint(const Point3& projected);
+// Screen positions of points[0..count): toScreenPoint(projectPoint(p)) for each.
+void projectToScreen(const Point3 points[], int count, ScreenPoint out[]);
 // Sets visible[f] for faces 1..6: true when the face turns towards the viewer (never for a
 // row naming a corner outside 1..8).
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]);

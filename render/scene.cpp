@@ -54,15 +54,19 @@ void stepStarfield(Starfield& stars, RandomGenerator& random) {
 }
 
 void plotStarfield(const Starfield& stars) {
+    // Where each star will be after this step; all are projected, then plotted, in one go.
+    Point3 next[starCount];
+    int count = 0;
     for (int i = 1; i <= starCount; ++i) {
         const Point3& star = stars.stars[i];
-        const Point3 next{star.x, star.y, star.z + starStep};
+        next[count] = Point3{star.x, star.y, star.z + starStep};
         // A star that the step replaces is not drawn this frame.
-        if (next.z > starNearLimit)
-            continue;
-        const ScreenPoint p = toScreenPoint(projectPoint(next));
-        plotPixel(p.x, p.y, 15);
+        if (!(next[count].z > starNearLimit))
+            ++count;
     }
+    ScreenPoint points[starCount];
+    projectToScreen(next, count, points);
+    plotPixels(points, count, colourWhite);
 }
 
 void drawFloor(const ArenaFloor& floor) {

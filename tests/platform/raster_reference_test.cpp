@@ -244,6 +244,44 @@ TEST_F(RasterReference, TextAtEverySizeAndClipped)
     }
 }
 
+TEST_F(RasterReference, PixelBatchesDrawAsSinglePixelsInTurn)
+{
+    // Points on, around and off screen, some repeated: each changed pixel is one version step,
+    // and a later clear reaches every pixel set.
+    for (int round = 0; round < 60; ++round) {
+        startFrom(round % 2 == 1);
+        ScreenPoint points[200];
+        const int count = pick(0, 200);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && pick(0, 9) == 0) {
+                points[i] = points[pick(0, i - 1)];
+            } else {
+                points[i] = {static_cast<int16_t>(pick(-3, screenWidth + 2)), static_cast<int16_t>(pick(-3, screenHeight + 2))};
+            }
+        }
+        const int colour = pick(0, 3);
+        int changes = 0;
+        for (int i = 0; i < count; ++i) {
+            const ScreenPoint& p = points[i];
+            if (p.x >= 0 && p.x < screenWidth && p.y >= 0 && p.y < screenHeight) {
+                changes += expected[p.y][p.x] != colour ? 1 : 0;
+                expected[p.y][p.x] = static_cast<uint8_t>(colour);
+            }
+        }
+        const uint32_t before = screen.pageVersion[0];
+        plotPixels(points, count, colour);
+        expectSame(before, changes, "pixel batch " + std::to_string(round));
+    }
+    startFrom(false);
+    clearPage(); // forgets the direct write: only what drawing marks is cleared from here on
+    const ScreenPoint corners[] = {{0, 0}, {639, 0}, {0, 349}, {639, 349}, {320, 175}};
+    plotPixels(corners, 5, 12);
+    std::memset(expected, 0, sizeof expected);
+    const uint32_t before = screen.pageVersion[0];
+    clearPage();
+    expectSame(before, 1, "clearing a pixel batch");
+}
+
 TEST_F(RasterReference, ClearPageChangesTheVersionOnlyWhenSomethingWasLit)
 {
     struct Case {
