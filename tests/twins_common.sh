@@ -56,6 +56,14 @@ startRelay() {
   RELAY_PORT="$(sed -n 's/^relay listening on 127.0.0.1://p' relay.out)"
 }
 
+# Ends the relay by a SIGTERM to the relay itself, not to the timeout around it: timeout
+# follows a signal it passes on with SIGCONT, which can cancel the stop that a sanitizer
+# build's leak check at exit waits for, and that check then waits for ever.
+stopRelay() {
+  pkill -TERM -P "$RELAY_PID"
+  wait "$RELAY_PID" 2>/dev/null
+}
+
 # Whether host.net and guest.net hold the same frames, match starts and ends, and players.
 sameFrames() {
   diff <(grep "^net \(frame\|start\|end\|match\|player\)" host.net) \

@@ -182,6 +182,13 @@ int main(int argc, char** argv)
         pollfd fds[2] = {{guestSide, POLLIN, 0}, {hostSide, POLLIN, 0}};
         if (poll(fds, 2, wait) <= 0) continue;
         for (int k = 0; k < 2; ++k) {
+            if ((fds[k].revents & POLLERR) != 0) {
+                // A datagram sent to a side that has gone came back "unreachable": the
+                // pending error is taken off, or poll reports it again at once, for ever.
+                int pending = 0;
+                socklen_t pendingLen = sizeof pending;
+                getsockopt(fds[k].fd, SOL_SOCKET, SO_ERROR, &pending, &pendingLen);
+            }
             if ((fds[k].revents & POLLIN) == 0) continue;
             sockaddr_in from{};
             socklen_t fromLen = sizeof from;

@@ -42,7 +42,7 @@ startHost ko_host.script "$hostRecord" && koMatch direct "$PORT"
 # 2. Through the relay: 10 % of the datagrams dropped, each held 20 to 80 ms.
 if startHost ko_host.script "$hostRecord" && startRelay 10 20-80; then
   koMatch relay "$RELAY_PORT"
-  kill -TERM "$RELAY_PID"; wait "$RELAY_PID"
+  stopRelay
   grep "^relay" relay.out | sed -n '2,3p'
   grep -q "net summary .* [1-9][0-9]* stalls" host.net || fail "relay: no stalls reported"
 fi
@@ -68,7 +68,7 @@ if startHost long_host.script "$hostRecord" && startRelay 0 20-40; then
   fi
   [[ $(grep -c "net message Waiting for a guest" host.net) -eq 2 ]] || fail "kill guest: the host does not wait again"
   killProgram "$HOST_PID"
-  kill -TERM "$RELAY_PID"; wait "$RELAY_PID" 2>/dev/null
+  stopRelay
 fi
 
 # 4. The host killed mid-match: the guest ends with status 10 and says why.
@@ -82,7 +82,7 @@ if startHost long_host.script "$hostRecord" && startRelay 0 20-40; then
   [[ $guestStatus -eq 10 ]] || fail "kill host: guest ended with $guestStatus, not 10"
   grep -q "connection lost" guest.err || fail "kill host: the guest did not say why"
   echo "kill host: guest ended with $guestStatus: $(grep -h 'connection lost' guest.err)"
-  kill -TERM "$RELAY_PID"; wait "$RELAY_PID" 2>/dev/null
+  stopRelay
 fi
 
 # 5. Another shape file on the guest's side: both name the difference, the guest ends with 11.

@@ -1,6 +1,7 @@
 // Two ends of the input exchange over ENet on loopback, through the test relay that
 // drops 10 % of the datagrams and holds each of the rest 20 to 80 ms: every frame is
-// played on both sides with the same keys.
+// played on both sides with the same keys. And the relay itself stays asleep between
+// datagrams when the side it forwards to has gone.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 #include <cstdio>
 #include <spawn.h>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,8 +31,10 @@ struct Relay {
     FILE* out = nullptr;
     int port = 0;
     std::string report;
+    rusage usage{}; // the relay's processor time, once stopped
 
-    explicit Relay(uint16_t toPort)
+    // Starts a relay towards toPort that drops lossPercent of the datagrams.
+    explicit Relay(uint16_t toPort, const char* lossPercent = "10")
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
@@ -36,7 +43,7 @@ struct Relay {
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::string to = std::to_string(toPort);
-        const char* argv[] = {"./net_relay", "--to", to.c_str(), "--loss", "10", "--delay", "20-80",
+        const char* argv[] = {"./net_relay", "--to", to.c_str(), "--loss", lossPercent, "--delay", "20-80",
                               "--seconds", "60", "--seed", "5", nullptr};
         if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -53,7 +60,7 @@ struct Relay {
         kill(pid, SIGTERM);
         char line[300];
         while (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) report += line;
-        waitpid(pid, nullptr, 0);
+        wait4(pid, nullptr, 0, &usage);
         pid = -1;
     }
     ~Relay()
@@ -120,6 +127,50 @@ TEST(RelayExchange, LossyDelayedPathPlaysEveryFrameAlike)
     EXPECT_NE(relay.report.find("guest->host"), std::string::npos) << relay.report;
     EXPECT_EQ(relay.report.find(" 0 dropped"), std::string::npos) << relay.report;
     std::printf("%s", relay.report.c_str());
+}
+
+// Seconds of processor time in a process's usage.
+double cpuSeconds(const rusage& u)
+{
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(RelayExchange, RelayToAGoneHostSleepsBetweenDatagrams)
+{
+    // A port nobody listens on: datagrams forwarded there come back as "unreachable"
+    // errors on the relay's socket.
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    const uint16_t gonePort = ntohs(at.sin_port);
+    close(probe);
+
+    Relay relay(gonePort, "0");
+    ASSERT_GT(relay.port, 0) << "relay did not start";
+    int guest = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(guest, 0);
+    sockaddr_in relayAt{};
+    relayAt.sin_family = AF_INET;
+    relayAt.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    relayAt.sin_port = htons(static_cast<uint16_t>(relay.port));
+    for (int i = 0; i < 3; ++i) {
+        const char datagram[] = "keys";
+        ASSERT_EQ(sendto(guest, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&relayAt), sizeof relayAt),
+                  static_cast<ssize_t>(sizeof datagram));
+        usleep(100 * 1000);
+    }
+    usleep(1200 * 1000);
+    close(guest);
+    relay.stop();
+    // Asleep, the relay spends a few milliseconds in 1.5 s; a busy relay, most of it.
+    EXPECT_LT(cpuSeconds(relay.usage), 0.3) << relay.report;
+    EXPECT_NE(relay.report.find("guest->host: 3 datagrams"), std::string::npos) << relay.report;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ rollbackMatch() {
   local guestStatus=$?
   wait "$HOST_PID"
   local hostStatus=$?
-  kill -TERM "$RELAY_PID"; wait "$RELAY_PID"
+  stopRelay
   [[ $hostStatus -eq 0 ]] || fail "$label: host ended with $hostStatus"
   [[ $guestStatus -eq 10 ]] || fail "$label: guest ended with $guestStatus, not 10 (the host quit)"
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
