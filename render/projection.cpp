@@ -43,20 +43,34 @@ namespace {
 // Each lane does exactly projectPoint's operations in its order, so results are the same doubles.
 typedef double DoublePair __attribute__((vector_size(16)));
 
-// Projects points a and b, as projectPoint does each.
-void projectPair(const Point3& a, const Point3& b, Point3& outA, Point3& outB) {
+// The divisor w of points a and b, as projectPoint takes it.
+DoublePair pairDivisor(const Point3& a, const Point3& b) {
     const DoublePair z = {a.z, b.z};
     DoublePair w = z / (-500.0) + 1.0;
     if (w[0] == 0.0)
         w[0] = 1e-9;
     if (w[1] == 0.0)
         w[1] = 1e-9;
+    return w;
+}
+
+// Projected x and y of points a and b with their divisor w, as projectPoint gives them.
+void projectPairXY(const Point3& a, const Point3& b, const DoublePair& w, DoublePair& px, DoublePair& py) {
     const double cx = centreX();
     const double cy = centreY();
     const DoublePair x = {a.x, b.x};
     const DoublePair y = {a.y, b.y};
-    const DoublePair px = (x - cx) / w + cx;
-    const DoublePair py = (y - cy) / w + cy;
+    px = (x - cx) / w + cx;
+    py = (y - cy) / w + cy;
+}
+
+// Projects points a and b, as projectPoint does each.
+void projectPair(const Point3& a, const Point3& b, Point3& outA, Point3& outB) {
+    const DoublePair w = pairDivisor(a, b);
+    DoublePair px;
+    DoublePair py;
+    projectPairXY(a, b, w, px, py);
+    const DoublePair z = {a.z, b.z};
     const DoublePair pz = z / w;
     outA = Point3{px[0], py[0], pz[0]};
     outB = Point3{px[1], py[1], pz[1]};
@@ -117,13 +131,18 @@ ScreenPoint toScreenPoint(const Point3& projected) {
 }
 
 void projectToScreen(const Point3 points[], int count, ScreenPoint out[]) {
-    for (int i = 0; i < count; i += 2) {
-        Point3 projected[2];
-        const int n = count - i < 2 ? count - i : 2;
-        projectPoints(&points[i], n, projected);
-        for (int k = 0; k < n; ++k)
-            out[i + k] = toScreenPoint(projected[k]);
+    // Only x and y are needed: the division for z is left out.
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const DoublePair w = pairDivisor(points[i], points[i + 1]);
+        DoublePair px;
+        DoublePair py;
+        projectPairXY(points[i], points[i + 1], w, px, py);
+        out[i] = ScreenPoint{toScreenCoordinate(px[0]), toScreenCoordinate(py[0])};
+        out[i + 1] = ScreenPoint{toScreenCoordinate(px[1]), toScreenCoordinate(py[1])};
     }
+    if (i < count)
+        out[i] = toScreenPoint(projectPoint(points[i]));
 }
 
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {
