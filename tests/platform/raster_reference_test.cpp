@@ -173,6 +173,33 @@ TEST_F(RasterReference, PolygonsFillAndOutlineLikeTheReference)
     }
 }
 
+TEST_F(RasterReference, TallSlantedPolygonsOnScreenLikeTheReference)
+{
+    // Quads from the top row to the bottom one with slanted sides: edge walks of up to 349 rows,
+    // where a crossing's fraction can be as small as 1/349 of a pixel.
+    for (int i = 0; i < 300; ++i) {
+        startFrom(false);
+        const int top = pick(0, 3), bottom = screenHeight - 1 - pick(0, 3);
+        const int16_t ax = static_cast<int16_t>(pick(0, 639)), bx = static_cast<int16_t>(pick(0, 639));
+        const int16_t cx = static_cast<int16_t>(pick(0, 639)), dx = static_cast<int16_t>(pick(0, 639));
+        const ScreenPoint p[4] = {{ax, static_cast<int16_t>(top)},
+                                  {bx, static_cast<int16_t>(top + pick(0, 2))},
+                                  {cx, static_cast<int16_t>(bottom)},
+                                  {dx, static_cast<int16_t>(bottom - pick(0, 2))}};
+        const uint32_t before = screen.pageVersion[0];
+        setSolidFill(2);
+        setDrawColor(14);
+        fillPolygon(p);
+        int changes = reference::polygonFill(expected, 2, p) ? 1 : 0;
+        bool outlined = false;
+        for (int k = 0; k < 4; ++k) {
+            outlined = reference::line(expected, 14, p[k].x, p[k].y, p[(k + 1) % 4].x, p[(k + 1) % 4].y) || outlined;
+        }
+        changes += outlined ? 1 : 0;
+        expectSame(before, changes, describe("tall polygon", p));
+    }
+}
+
 TEST_F(RasterReference, PolygonsSharingAnEdgeMeetWithoutGapOrOverlap)
 {
     // A strip of quads cut by slanted shared edges, filled without outline colour change:
