@@ -106,10 +106,18 @@ bool spanDiffers(const uint8_t* p, size_t n, uint8_t colour)
         }
         return i < n;
     }
-    // Eight pixels at a time; the last word may overlap the one before.
+    // Eight pixels at a time (32 while 64 or more are left, as along a status bar); the last
+    // word may overlap the one before.
     const uint64_t word = 0x0101010101010101ull * colour;
     uint64_t diff = 0;
     size_t i = 0;
+    if (n >= 64) {
+        for (; i + 32 <= n && diff == 0; i += 32) {
+            uint64_t w[4];
+            std::memcpy(w, p + i, 32);
+            diff = (w[0] ^ word) | (w[1] ^ word) | (w[2] ^ word) | (w[3] ^ word);
+        }
+    }
     for (; i + 8 <= n && diff == 0; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -182,16 +190,19 @@ void fillRect(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 
 // Sets count + 1 pixels from p on, one major step apart, moving one minor step whenever the
 // remainder r (0 <= r < twoDa) passes twoDa; the minor direction is down (towards larger
-// addresses) or up. Returns the OR of every old pixel XOR the colour, so nonzero means a change
-// (with detect false the old pixels are not read and 0 is returned: a change is known already).
+// addresses) or up. With detect, returns whether an old pixel differed from the colour: the
+// old pixels are read only until the first that does (with detect false, 0 is returned).
 template <bool minorUp, bool detect>
 unsigned stepLine(uint8_t* p, int count, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t r, int64_t twoDa,
                   int64_t twoAbsDb, uint8_t colour)
 {
-    unsigned diff = 0;
     for (int i = 0;; ++i) {
         if constexpr (detect) {
-            diff |= static_cast<unsigned>(*p ^ colour);
+            if (*p != colour) {
+                // A change is known: the rest of the line is stored without looking.
+                stepLine<minorUp, false>(p, count - i, majorStep, minorStep, r, twoDa, twoAbsDb, colour);
+                return 1;
+            }
         }
         *p = colour;
         if (i == count) {
@@ -212,7 +223,7 @@ unsigned stepLine(uint8_t* p, int count, ptrdiff_t majorStep, ptrdiff_t minorSte
             }
         }
     }
-    return diff;
+    return 0;
 }
 
 // A line with both end points on screen, from the end with the smaller major coordinate:
