@@ -522,14 +522,31 @@ int64_t nextEdgeStart(EdgeWalk& e)
 // crossing plus one unit less than a pixel, so that x >> 32 is the first pixel at or right of
 // it. The step is taken a few units below dx / den, and the crossing's true value has a
 // fraction that is a multiple of 1 / den (above 2^32 / 350 units) or none, so the shortfall
-// (under 4 units a row, 350 rows at most) never changes the pixel: exactly ceil(num / den).
+// (under 7 units a row, 350 rows at most) never changes the pixel: exactly ceil(num / den).
 struct ScreenEdge {
     int32_t lastRow; // last row it counts for (yb - 1)
     int64_t x;       // the crossing on the current row, in 2^-32 pixels, plus 2^32 - 1
-    int64_t step;    // the change of x per row, 1..4 units below dx / den
+    int64_t step;    // the change of x per row, 0.5..6.5 units below dx / den
 };
 
 constexpr int64_t fixedOne = int64_t{1} << 32;
+
+// floor(2^40 / d) for each edge height d on screen (1..349), so that an edge's step takes a
+// multiplication: dx floor(2^40 / d) / 2^8 is within 2.5 units of dx 2^32 / d (|dx| < 640).
+struct EdgeReciprocals {
+    int64_t of[screenHeight];
+};
+
+constexpr EdgeReciprocals makeEdgeReciprocals()
+{
+    EdgeReciprocals r{};
+    for (int d = 1; d < screenHeight; ++d) {
+        r.of[d] = (int64_t{1} << 40) / d;
+    }
+    return r;
+}
+
+constexpr EdgeReciprocals edgeReciprocals = makeEdgeReciprocals();
 
 // Fills a polygon with every corner on screen when each row top..bottom - 1 crosses exactly
 // two edges (the edges going down, in the order of the corners, follow one another without
@@ -566,10 +583,8 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
         ScreenEdge e;
         e.lastRow = b.y - 1;
         e.x = a.x * fixedOne + (fixedOne - 1);
-        // dx 2^32 / den rounded in double is within 2^-11 units of the exact step (|dx| < 2^10),
-        // and the truncation and the 2 taken away leave it 1..4 units below.
-        const double exact = static_cast<double>(b.x - a.x) * static_cast<double>(fixedOne) / (b.y - a.y);
-        e.step = static_cast<int64_t>(exact) - 2;
+        // Within 2.5 units of dx 2^32 / den (rounded down), then 3 taken away: 0.5..6.5 units below.
+        e.step = (((b.x - a.x) * edgeReciprocals.of[b.y - a.y]) >> 8) - 3;
         // Kept in order of first row (at most three of a kind).
         ScreenEdge* edges = sign > 0 ? down : up;
         int32_t* firsts = sign > 0 ? downFirst : upFirst;
