@@ -555,57 +555,33 @@ constexpr EdgeReciprocals edgeReciprocals = makeEdgeReciprocals();
 // draws such a band. Other polygons are left to the general walk.
 bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, int bottom)
 {
-    // Edges going down (index order) and up, each kind by first row.
-    ScreenEdge down[3];
-    ScreenEdge up[3];
-    int32_t downFirst[3];
-    int32_t upFirst[3];
+    // Round the corners from the highest one: the edges of such a polygon go down (or level),
+    // then up (or level) back to it; the down ones come in row order, the up ones reversed.
+    int highest = 0;
+    for (int i = 1; i < 4; ++i) {
+        highest = points[i].y < points[highest].y ? i : highest;
+    }
+    ScreenEdge down[4];
+    ScreenEdge up[4]; // in the order met: the last one is the highest
     int downCount = 0;
     int upCount = 0;
-    int turns = 0;
-    int lastSign = 0;
-    int firstSign = 0;
-    for (int i = 0; i < 4; ++i) {
-        const ScreenPoint& p = points[i];
-        const ScreenPoint& q = points[(i + 1) & 3];
+    for (int k = 0; k < 4; ++k) {
+        const ScreenPoint& p = points[(highest + k) & 3];
+        const ScreenPoint& q = points[(highest + k + 1) & 3];
         if (p.y == q.y) {
             continue;
         }
-        const int sign = p.y < q.y ? 1 : -1;
-        if (lastSign == 0) {
-            firstSign = sign;
-        } else if (sign != lastSign) {
-            ++turns;
+        const bool goingDown = p.y < q.y;
+        if (goingDown && upCount != 0) {
+            return false; // down again after going up: some row crosses four edges
         }
-        lastSign = sign;
-        const ScreenPoint& a = sign > 0 ? p : q; // upper end
-        const ScreenPoint& b = sign > 0 ? q : p; // lower end
-        ScreenEdge e;
+        const ScreenPoint& a = goingDown ? p : q; // upper end
+        const ScreenPoint& b = goingDown ? q : p; // lower end
+        ScreenEdge& e = goingDown ? down[downCount++] : up[upCount++];
         e.lastRow = b.y - 1;
         e.x = a.x * fixedOne + (fixedOne - 1);
         // Within 2.5 units of dx 2^32 / den (rounded down), then 3 taken away: 0.5..6.5 units below.
         e.step = (((b.x - a.x) * edgeReciprocals.of[b.y - a.y]) >> 8) - 3;
-        // Kept in order of first row (at most three of a kind).
-        ScreenEdge* edges = sign > 0 ? down : up;
-        int32_t* firsts = sign > 0 ? downFirst : upFirst;
-        int& count = sign > 0 ? downCount : upCount;
-        if (count == 3) {
-            return false;
-        }
-        int j = count++;
-        while (j > 0 && firsts[j - 1] > a.y) {
-            edges[j] = edges[j - 1];
-            firsts[j] = firsts[j - 1];
-            --j;
-        }
-        edges[j] = e;
-        firsts[j] = a.y;
-    }
-    if (lastSign != firstSign) {
-        ++turns;
-    }
-    if (turns > 2) {
-        return false;
     }
     if (downCount == 0) {
         return true; // one row high: no row counts
@@ -614,9 +590,9 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
     bool changed = fill.changed;
     uint8_t* row = (*fill.page)[top];
     ScreenEdge d = down[0];
-    ScreenEdge u = up[0];
+    ScreenEdge u = up[upCount - 1];
     int nextDown = 1;
-    int nextUp = 1;
+    int nextUp = upCount - 2;
     const int lastRow = bottom - 1;
     for (int y = top;;) {
         const int bandEnd = d.lastRow < u.lastRow ? d.lastRow : u.lastRow;
@@ -641,7 +617,7 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
             d = down[nextDown++];
         }
         if (y > u.lastRow) {
-            u = up[nextUp++];
+            u = up[nextUp--];
         }
     }
     fill.changed = changed;
