@@ -188,24 +188,26 @@ void fillRect(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
     }
 }
 
-// Sets count + 1 pixels from p on, one major step apart, moving one minor step whenever the
+// Sets the pixels from p on to end, one major step apart, moving one minor step whenever the
 // remainder r (0 <= r < twoDa) passes twoDa; the minor direction is down (towards larger
-// addresses) or up. With detect, returns whether an old pixel differed from the colour: the
-// old pixels are read only until the first that does (with detect false, 0 is returned).
+// addresses) or up. end is the line's last pixel, which the walk reaches on its last step
+// and not before (the major coordinate grows by one every step). With detect, returns
+// whether an old pixel differed from the colour: the old pixels are read only until the
+// first that does (with detect false, 0 is returned).
 template <bool minorUp, bool detect>
-unsigned stepLine(uint8_t* p, int count, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t r, int64_t twoDa,
-                  int64_t twoAbsDb, uint8_t colour)
+unsigned stepLine(uint8_t* p, const uint8_t* end, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t r,
+                  int64_t twoDa, int64_t twoAbsDb, uint8_t colour)
 {
-    for (int i = 0;; ++i) {
+    for (;;) {
         if constexpr (detect) {
             if (*p != colour) {
                 // A change is known: the rest of the line is stored without looking.
-                stepLine<minorUp, false>(p, count - i, majorStep, minorStep, r, twoDa, twoAbsDb, colour);
+                stepLine<minorUp, false>(p, end, majorStep, minorStep, r, twoDa, twoAbsDb, colour);
                 return 1;
             }
         }
         *p = colour;
-        if (i == count) {
+        if (p == end) {
             break;
         }
         p += majorStep;
@@ -228,38 +230,39 @@ unsigned stepLine(uint8_t* p, int count, ptrdiff_t majorStep, ptrdiff_t minorSte
 
 // A line with both end points on screen, from the end with the smaller major coordinate:
 // every step is on screen, so the walk needs no clipping and starts with remainder da.
-void lineOnScreen(Brush& brush, int x1, int y1, int x2, int y2)
+void lineOnScreen(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 {
-    const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
-    const int dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
     const bool xMajor = dx >= dy;
     if (xMajor ? x1 > x2 : y1 > y2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
     uint8_t* p = &(*brush.page)[y1][x1];
+    const uint8_t* end = &(*brush.page)[y2][x2];
     const uint8_t colour = brush.colour;
     if (dy == 0) {
         // A row of the page: one span.
-        fillSpan(brush, y1, x1, x2);
+        fillSpan(brush, static_cast<int>(y1), x1, x2);
         return;
     }
-    const int da = xMajor ? dx : dy;
-    const int db = xMajor ? y2 - y1 : x2 - x1;
+    const int64_t da = xMajor ? dx : dy;
+    const int64_t db = xMajor ? y2 - y1 : x2 - x1;
     const ptrdiff_t majorStep = xMajor ? 1 : screenWidth;
     const ptrdiff_t minorStep = xMajor ? screenWidth : 1;
-    const int64_t twoDa = int64_t{2} * da;
-    const int64_t twoAbsDb = int64_t{2} * (db < 0 ? -db : db);
+    const int64_t twoDa = 2 * da;
+    const int64_t twoAbsDb = 2 * (db < 0 ? -db : db);
     if (brush.changed) {
         if (db < 0) {
-            stepLine<true, false>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+            stepLine<true, false>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
         } else {
-            stepLine<false, false>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+            stepLine<false, false>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
         }
         return;
     }
-    const unsigned diff = db < 0 ? stepLine<true, true>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour)
-                                 : stepLine<false, true>(p, da, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+    const unsigned diff = db < 0 ? stepLine<true, true>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour)
+                                 : stepLine<false, true>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
     brush.changed = diff != 0;
 }
 
@@ -353,7 +356,7 @@ void lineTo(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
         return;
     }
     if (onScreen(x1, y1) && onScreen(x2, y2)) {
-        lineOnScreen(brush, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+        lineOnScreen(brush, x1, y1, x2, y2);
     } else {
         lineClipped(brush, x1, y1, x2, y2);
     }
@@ -597,17 +600,16 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
     for (int y = top;;) {
         const int bandEnd = d.lastRow < u.lastRow ? d.lastRow : u.lastRow;
         for (; y <= bandEnd; ++y, row += screenWidth) {
-            const int32_t s0 = static_cast<int32_t>(d.x >> 32);
-            const int32_t s1 = static_cast<int32_t>(u.x >> 32);
+            const int64_t s0 = d.x >> 32;
+            const int64_t s1 = u.x >> 32;
             d.x += d.step;
             u.x += u.step;
             // Pixels lo..hi - 1, on the row already.
-            const int32_t lo = s0 < s1 ? s0 : s1;
-            const int32_t hi = s0 < s1 ? s1 : s0;
-            if (lo < hi) {
-                const size_t n = static_cast<size_t>(hi - lo);
-                changed = changed || spanDiffers(row + lo, n, colour);
-                storeSpan(row + lo, n, colour);
+            const int64_t lo = s0 < s1 ? s0 : s1;
+            const int64_t n = (s0 < s1 ? s1 : s0) - lo;
+            if (n > 0) {
+                changed = changed || spanDiffers(row + lo, static_cast<size_t>(n), colour);
+                storeSpan(row + lo, static_cast<size_t>(n), colour);
             }
         }
         if (y > lastRow) {
