@@ -399,13 +399,24 @@ void clearPage()
     Page& page = screen.pages[screen.activePage];
     uint16_t* drawn = screen.drawnBlocks[screen.activePage];
     bool changed = false;
-    for (int y = 0; y < screenHeight; ++y) {
+    int y = 0;
+    // Blocks are compared with black only until one differs; the rows after that are only cleared.
+    for (; y < screenHeight && !changed; ++y) {
         unsigned blocks = drawn[y];
         drawn[y] = 0;
         while (blocks != 0) {
-            uint8_t* p = page[y] + std::countr_zero(blocks) * drawnBlockWidth;
+            uint8_t* p = page[y] + static_cast<unsigned>(std::countr_zero(blocks)) * drawnBlockWidth;
             blocks &= blocks - 1;
             changed = changed || spanDiffers(p, drawnBlockWidth, 0);
+            std::memset(p, 0, drawnBlockWidth);
+        }
+    }
+    for (; y < screenHeight; ++y) {
+        unsigned blocks = drawn[y];
+        drawn[y] = 0;
+        while (blocks != 0) {
+            uint8_t* p = page[y] + static_cast<unsigned>(std::countr_zero(blocks)) * drawnBlockWidth;
+            blocks &= blocks - 1;
             // A constant size is stored inline as a few wide stores; a variable one would
             // become a string instruction whose start-up costs more than the block.
             std::memset(p, 0, drawnBlockWidth);
@@ -630,12 +641,15 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
 void outline(const ScreenPoint points[4], bool onScreenWhole)
 {
     Brush pen = activeBrush(screen.drawColour);
-    for (int i = 0; i < 4; ++i) {
-        const ScreenPoint& p = points[i];
-        const ScreenPoint& q = points[(i + 1) % 4];
-        if (onScreenWhole) {
-            lineOnScreen(pen, p.x, p.y, q.x, q.y);
-        } else {
+    if (onScreenWhole) {
+        lineOnScreen(pen, points[0].x, points[0].y, points[1].x, points[1].y);
+        lineOnScreen(pen, points[1].x, points[1].y, points[2].x, points[2].y);
+        lineOnScreen(pen, points[2].x, points[2].y, points[3].x, points[3].y);
+        lineOnScreen(pen, points[3].x, points[3].y, points[0].x, points[0].y);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const ScreenPoint& p = points[i];
+            const ScreenPoint& q = points[(i + 1) % 4];
             lineTo(pen, p.x, p.y, q.x, q.y);
         }
     }
