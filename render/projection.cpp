@@ -1,6 +1,7 @@
 #include "render/projection.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -106,10 +107,11 @@ Point3 meanOfCorners(const Point3 corners[9]) {
 }
 // True when the face row names corners 1..8 only; a faulty table leaves the face undrawn.
 bool validFace(const int16_t corners[5]) {
-    for (int k = 1; k <= 4; ++k)
-        if (corners[k] < 1 || corners[k] > 8)
-            return false;
-    return true;
+    // All four at once: each 16-bit lane less one must be below 8. A lane of 0 borrows from the
+    // next, but its own lane then fails, so the answer stays right.
+    uint64_t lanes;
+    std::memcpy(&lanes, &corners[1], sizeof lanes);
+    return ((lanes - 0x0001000100010001ull) & 0xFFF8FFF8FFF8FFF8ull) == 0;
 }
 
 // A face with a corner at or behind the eye (w <= 0) has no picture and is not drawn.

@@ -248,6 +248,36 @@ TEST_F(ProjectionTest, FaceRowsNamingNoCornerAreNeverVisible) {
         EXPECT_FALSE(visible[f]) << f;
 }
 
+TEST_F(ProjectionTest, AnyCornerOutsideOneToEightHidesAFaceThatWouldShow) {
+    // Turned so that faces 2, 3 and 6 show; each bad row below replaces face f's corners.
+    const ProjectedPart p = asProjected(turned(cuboid(-20, 20, -10, 10, -30, 30), 30, -20));
+    const struct {
+        int face;
+        int16_t corners[4];
+    } cases[] = {
+        {3, {0, 4, 8, 7}},           {3, {3, 9, 8, 7}},       {3, {3, 4, 8, -1}},
+        {2, {5, 6, 7, 32767}},       {2, {-32768, 6, 7, 8}},  {2, {5, 6, 16, 8}},
+        // A 0 beside a 9 or a negative number, in either order.
+        {6, {1, 0, 9, 5}},           {6, {1, 9, 0, 5}},       {6, {0, -1, 7, 5}},
+        {6, {1, 3, 7, 0}},
+    };
+    bool shown[7];
+    findVisibleFaces(renderFaces, p, shown);
+    ASSERT_TRUE(shown[2] && shown[3] && shown[6]);
+    for (const auto& c : cases) {
+        int16_t faces[7][5];
+        for (int f = 0; f <= 6; ++f)
+            for (int k = 0; k <= 4; ++k)
+                faces[f][k] = renderFaces[f][k];
+        for (int k = 0; k < 4; ++k)
+            faces[c.face][k + 1] = c.corners[k];
+        bool visible[7];
+        findVisibleFaces(faces, p, visible);
+        for (int f = 1; f <= 6; ++f)
+            EXPECT_EQ(visible[f], f == c.face ? false : shown[f]) << "face " << c.face << ": " << c.corners[0] << " " << c.corners[1] << " " << c.corners[2] << " " << c.corners[3];
+    }
+}
+
 const int16_t colours[7] = {0, 1, 2, 3, 9, 5, 6};
 
 TEST_F(ProjectionTest, APartIsFilledInItsFaceColoursAndOutlinedInTheDrawingColour) {
