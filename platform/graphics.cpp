@@ -243,8 +243,12 @@ void lineOnScreen(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
     const uint8_t* end = &(*brush.page)[y2][x2];
     const uint8_t colour = brush.colour;
     if (dy == 0) {
-        // A row of the page: one span.
-        fillSpan(brush, static_cast<int>(y1), x1, x2);
+        // A row of the page: one span, from x1 (x1 <= x2 here), on screen already.
+        const size_t n = static_cast<size_t>(dx + 1);
+        if (!brush.changed) {
+            brush.changed = spanDiffers(p, n, colour);
+        }
+        storeSpan(p, n, colour);
         return;
     }
     const int64_t da = xMajor ? dx : dy;
