@@ -230,7 +230,7 @@ unsigned stepLine(uint8_t* p, const uint8_t* end, ptrdiff_t majorStep, ptrdiff_t
 
 // A line with both end points on screen, from the end with the smaller major coordinate:
 // every step is on screen, so the walk needs no clipping and starts with remainder da.
-void lineOnScreen(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+[[gnu::always_inline]] inline void lineOnScreen(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 {
     const int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
