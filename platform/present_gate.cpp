@@ -1,8 +1,22 @@
 // When the window shows a new picture: only when what is on screen changed, and at most
 // once per retrace period of the emulated display.
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/present_gate.h"
+#include "platform/screen.h"
+#include "platform/textscreen.h"
+
+PictureState pictureNow()
+{
+    PictureState now{};
+    now.graphics = screen.graphicsMode;
+    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
+    now.pageVersion = screen.pageVersion[now.page];
+    now.textVersion = textScreenVersion();
+    return now;
+}
 
 bool presentDue(const ShownPicture& shown, const PictureState& now, uint64_t micros)
 {

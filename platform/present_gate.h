@@ -12,6 +12,9 @@ struct PictureState {
     uint32_t textVersion; // the text screen's version
 };
 
+// What the display holds now, read off the screen and the text screen.
+PictureState pictureNow();
+
 // What the display showed last.
 struct ShownPicture {
     bool any;             // something was presented since the window opened

@@ -332,6 +332,21 @@ void reportOutOfStep(uint32_t frame)
     showMessage("out of step with the other player at frame " + std::to_string(frame));
 }
 
+// Ends a match played to its end on both sides: the end animation with the link served,
+// the recording's and the log's end, then the wait for the other side to confirm our keys
+// of every frame played. Returns finished, or lost when the other side went meanwhile.
+Outcome endPlayedMatch(MatchState& state)
+{
+    sendInputs();
+    while (state.phase == MatchPhase::ending) {
+        stepEndAnimation(state, &game.pages);
+        if (!serveMatchEnd(state.frame)) return Outcome::lost;
+    }
+    if (recorder != nullptr) recordMatchEnd(*recorder, state);
+    logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
+    return confirmMatchEnd(state.frame) ? Outcome::finished : Outcome::lost;
+}
+
 // Plays the prepared match with the other side; the host's key is poll 1, the guest's poll 2.
 Outcome playNetMatch(bool isHost)
 {
@@ -386,19 +401,7 @@ Outcome playNetMatch(bool isHost)
     if (outcome == Outcome::outOfStep) {
         reportOutOfStep(differentFrame);
     } else if (outcome == Outcome::finished) {
-        sendInputs();
-        while (state.phase == MatchPhase::ending) {
-            stepEndAnimation(state, &game.pages);
-            if (!serveMatchEnd(state.frame)) {
-                outcome = Outcome::lost;
-                break;
-            }
-        }
-        if (recorder != nullptr && outcome == Outcome::finished) recordMatchEnd(*recorder, state);
-    }
-    if (outcome == Outcome::finished) {
-        logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
-        if (!confirmMatchEnd(state.frame)) outcome = Outcome::lost;
+        outcome = endPlayedMatch(state);
     }
     // Bytes per second at the game's pace of one frame per retrace, whatever the real time
     // (the headless twin runs faster than that).
@@ -544,19 +547,7 @@ Outcome playRollbackMatch(bool isHost)
         // An end found by playing frames again was not drawn yet: its banner first.
         if (drawnEnd != endingFrame && !state.winnerText.empty())
             composeFrame(state.robot1, state.robot2, state.floor, state.stars, state.winnerText, game.pages);
-        sendInputs();
-        while (state.phase == MatchPhase::ending) {
-            stepEndAnimation(state, &game.pages);
-            if (!serveMatchEnd(state.frame)) {
-                outcome = Outcome::lost;
-                break;
-            }
-        }
-        if (recorder != nullptr && outcome == Outcome::finished) recordMatchEnd(*recorder, state);
-    }
-    if (outcome == Outcome::finished) {
-        logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
-        if (!confirmMatchEnd(state.frame)) outcome = Outcome::lost;
+        outcome = endPlayedMatch(state);
     }
     const RollbackCounters& c = rollback.counters;
     const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;

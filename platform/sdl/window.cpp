@@ -332,17 +332,6 @@ void chooseSurfaceOrRenderer()
     }
 }
 
-// What the display holds now.
-PictureState pictureNow()
-{
-    PictureState now{};
-    now.graphics = screen.graphicsMode;
-    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
-    now.pageVersion = screen.pageVersion[now.page];
-    now.textVersion = textScreenVersion();
-    return now;
-}
-
 // Gives the window the game's icon (the window keeps its own copy of the pixels).
 void setIcon(SDL_Window* window)
 {

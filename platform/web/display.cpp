@@ -113,17 +113,6 @@ void layOut(int rows)
     display.relayout = false;
 }
 
-// What the display holds now.
-PictureState currentPicture()
-{
-    PictureState now{};
-    now.graphics = screen.graphicsMode;
-    now.page = std::clamp(screen.visiblePage, 0, pageCount - 1);
-    now.pageVersion = screen.pageVersion[now.page];
-    now.textVersion = textScreenVersion();
-    return now;
-}
-
 void present()
 {
     const bool graphics = display.shown.graphics;
@@ -168,7 +157,7 @@ void stopPlatform()
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
     // The last picture stays on the page, shown now even if one went out this retrace.
-    recordPresent(display.shown, currentPicture(), elapsedMicros());
+    recordPresent(display.shown, pictureNow(), elapsedMicros());
     present();
     display.open = false;
 }
@@ -188,7 +177,7 @@ void presentIfDue()
     if (!display.open) {
         return;
     }
-    const PictureState now = currentPicture();
+    const PictureState now = pictureNow();
     const uint64_t micros = elapsedMicros();
     if (!presentDue(display.shown, now, micros)) {
         return;
