@@ -641,17 +641,29 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
     return true;
 }
 
-// Draws a polygon's four edges in the drawing colour (corners all on screen, or any).
-void outline(const ScreenPoint points[4], bool onScreenWhole)
+// Draws a polygon's edges named in edges (bit k: corner k to k + 1) in the drawing colour
+// (corners all on screen, or any).
+void outline(const ScreenPoint points[4], bool onScreenWhole, unsigned edges)
 {
     Brush pen = activeBrush(screen.drawColour);
     if (onScreenWhole) {
-        lineOnScreen(pen, points[0].x, points[0].y, points[1].x, points[1].y);
-        lineOnScreen(pen, points[1].x, points[1].y, points[2].x, points[2].y);
-        lineOnScreen(pen, points[2].x, points[2].y, points[3].x, points[3].y);
-        lineOnScreen(pen, points[3].x, points[3].y, points[0].x, points[0].y);
+        if ((edges & 1u) != 0) {
+            lineOnScreen(pen, points[0].x, points[0].y, points[1].x, points[1].y);
+        }
+        if ((edges & 2u) != 0) {
+            lineOnScreen(pen, points[1].x, points[1].y, points[2].x, points[2].y);
+        }
+        if ((edges & 4u) != 0) {
+            lineOnScreen(pen, points[2].x, points[2].y, points[3].x, points[3].y);
+        }
+        if ((edges & 8u) != 0) {
+            lineOnScreen(pen, points[3].x, points[3].y, points[0].x, points[0].y);
+        }
     } else {
         for (int i = 0; i < 4; ++i) {
+            if ((edges & (1u << i)) == 0) {
+                continue;
+            }
             const ScreenPoint& p = points[i];
             const ScreenPoint& q = points[(i + 1) % 4];
             lineTo(pen, p.x, p.y, q.x, q.y);
@@ -663,6 +675,11 @@ void outline(const ScreenPoint points[4], bool onScreenWhole)
 } // namespace
 
 void fillPolygon(const ScreenPoint points[4])
+{
+    fillPolygon(points, 0xFu);
+}
+
+void fillPolygon(const ScreenPoint points[4], unsigned outlinedEdges)
 {
     int64_t top = points[0].y;
     int64_t bottom = points[0].y;
@@ -687,7 +704,7 @@ void fillPolygon(const ScreenPoint points[4])
     const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
     if (onScreenWhole && fillTwoChainsOnScreen(fill, points, static_cast<int>(top), static_cast<int>(bottom))) {
         finish(fill);
-        outline(points, true);
+        outline(points, true, outlinedEdges);
         return;
     }
     EdgeWalk edges[4];
@@ -811,7 +828,7 @@ void fillPolygon(const ScreenPoint points[4])
         }
     }
     finish(fill);
-    outline(points, onScreenWhole);
+    outline(points, onScreenWhole, outlinedEdges);
 }
 
 void plotPixel(int x, int y, int colour)

@@ -65,6 +65,9 @@ void fillBar(int x1, int y1, int x2, int y2);
 void drawBox3D(int x1, int y1, int x2, int y2, int depth, bool top);
 // Fills a 4-point polygon in the fill colour and outlines it in the drawing colour.
 void fillPolygon(const ScreenPoint points[4]);
+// Fills a 4-point polygon as fillPolygon does, outlining only the edges whose bit is set in
+// outlinedEdges (bit k: the edge from corner k to corner k + 1, corner 3 to corner 0).
+void fillPolygon(const ScreenPoint points[4], unsigned outlinedEdges);
 // Sets one pixel of the active page to a colour.
 void plotPixel(int x, int y, int colour);
 // Sets count pixels of the active page to a colour: the same as plotPixel on each point in turn.

@@ -171,7 +171,52 @@ void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part
     }
 }
 
-void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]) {
+namespace {
+
+// For each pair of faces f < g, the edges of f (bit k: corner k + 1 to the next) that g has
+// too. Only faces whose rows name corners 1..8 take part: no other face is drawn.
+struct SharedEdges {
+    uint8_t of[7][7];
+};
+
+// A face's four edges as sets of corners, edge k in byte k with bit c - 1 set for each of its
+// corners c (1..8).
+uint32_t faceEdgeKeys(const int16_t corners[5]) {
+    uint32_t keys = 0;
+    for (int k = 0; k < 4; ++k) {
+        const unsigned a = static_cast<unsigned>(corners[k + 1]);
+        const unsigned b = static_cast<unsigned>(corners[(k + 1) % 4 + 1]);
+        keys |= ((1u << (a - 1)) | (1u << (b - 1))) << (8 * k);
+    }
+    return keys;
+}
+
+// The edges of one face (bit k for edge k) that are also among another face's edges.
+unsigned edgesAlsoIn(uint32_t keys, uint32_t others) {
+    unsigned shared = 0;
+    for (int k = 0; k < 4; ++k) {
+        // A byte of v is zero where the other face has this edge.
+        const uint32_t v = others ^ (((keys >> (8 * k)) & 0xFFu) * 0x01010101u);
+        if (((v - 0x01010101u) & ~v & 0x80808080u) != 0)
+            shared |= 1u << k;
+    }
+    return shared;
+}
+
+SharedEdges findSharedEdges(const int16_t faceCorners[7][5]) {
+    SharedEdges shared{};
+    uint32_t keys[7] = {};
+    for (int f = 1; f <= 6; ++f)
+        keys[f] = validFace(faceCorners[f]) ? faceEdgeKeys(faceCorners[f]) : 0;
+    for (int f = 1; f <= 6; ++f)
+        for (int g = f + 1; g <= 6; ++g)
+            if (keys[f] != 0 && keys[g] != 0)
+                shared.of[f][g] = static_cast<uint8_t>(edgesAlsoIn(keys[f], keys[g]));
+    return shared;
+}
+
+void drawPart(const int16_t faceCorners[7][5], const SharedEdges& shared, const BodyPart& part,
+              const int16_t faceColours[7]) {
     const ProjectedPart projected = projectPart(part);
     bool visible[7];
     findVisibleFaces(faceCorners, projected, visible);
@@ -179,15 +224,30 @@ void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const 
     ScreenPoint screenCorners[9];
     for (int c = 1; c <= 8; ++c)
         screenCorners[c] = toScreenPoint(projected.corners[c]);
+    bool drawn[7];
+    for (int f = 1; f <= 6; ++f)
+        drawn[f] = visible[f] && faceBeforeEye(faceCorners[f], part);
     for (int f = 1; f <= 6; ++f) {
-        if (!visible[f] || !faceBeforeEye(faceCorners[f], part))
+        if (!drawn[f])
             continue;
+        // An edge that a later face outlines too is left to that face. Its outline comes after
+        // everything drawn over this face's, in the same colour and over the same pixels (a line
+        // and its reverse set the same pixels), so the picture is the same with one drawing less.
+        unsigned later = 0;
+        for (int g = f + 1; g <= 6; ++g)
+            later |= drawn[g] ? shared.of[f][g] : 0u;
         ScreenPoint polygon[4];
         for (int k = 0; k < 4; ++k)
             polygon[k] = screenCorners[faceCorners[f][k + 1]];
         setSolidFill(faceColours[f]);
-        fillPolygon(polygon);
+        fillPolygon(polygon, 0xFu & ~later);
     }
+}
+
+} // namespace
+
+void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]) {
+    drawPart(faceCorners, findSharedEdges(faceCorners), part, faceColours);
 }
 
 void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
@@ -216,8 +276,10 @@ void drawRobot(const Robot& robot) {
     if (robot.hitFlash > 0) setDrawColor(colourRed);
     int16_t order[12];
     orderPartsByDepth(robot, order);
+    // Every part has the robot's face rows: which edges faces share is found once.
+    const SharedEdges shared = findSharedEdges(robot.faceCorners);
     for (int i = 1; i <= partCount; ++i)
-        drawPartSolid(robot.faceCorners, robot.parts[order[i]], robot.faceColours);
+        drawPart(robot.faceCorners, shared, robot.parts[order[i]], robot.faceColours);
     setDrawColor(colourWhite);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -310,6 +311,75 @@ TEST_F(ProjectionTest, TurnedPartShowsExactlyItsVisibleFaces) {
         EXPECT_EQ(countColour(0, colours[f]) > 0, visible[f]) << f;
     }
     EXPECT_EQ(shown, 3);
+}
+
+// One part drawn the plain way: each face that shows, filled and outlined whole, in face order.
+void drawPartFaceByFace(const int16_t faces[7][5], const BodyPart& part, const int16_t faceColours[7]) {
+    const ProjectedPart projected = projectPart(part);
+    bool visible[7];
+    findVisibleFaces(faces, projected, visible);
+    for (int f = 1; f <= 6; ++f) {
+        bool beforeEye = true;
+        for (int k = 1; k <= 4; ++k)
+            beforeEye = beforeEye && part.corners[faces[f][k]].z < 500.0;
+        if (!visible[f] || !beforeEye)
+            continue;
+        ScreenPoint polygon[4];
+        for (int k = 0; k < 4; ++k)
+            polygon[k] = toScreenPoint(projected.corners[faces[f][k + 1]]);
+        setSolidFill(faceColours[f]);
+        fillPolygon(polygon);
+    }
+}
+
+TEST_F(ProjectionTest, PartsLookTheSameAsWhenEveryFaceIsOutlinedWhole) {
+    // Edges that two faces share are drawn once; the pictures must not change. Turned parts
+    // on and partly off the screen, with the shipped face table, its reverse and shuffled
+    // tables whose rows share edges in either direction, repeat corners or name bad ones.
+    int16_t reversed[7][5];
+    reversedFaces(reversed);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        int16_t faces[7][5] = {};
+        for (int f = 1; f <= 6; ++f)
+            for (int k = 1; k <= 4; ++k) {
+                if (trial % 3 == 0)
+                    faces[f][k] = renderFaces[f][k];
+                else if (trial % 3 == 1)
+                    faces[f][k] = reversed[f][k];
+                else
+                    faces[f][k] = static_cast<int16_t>(next(40) == 0 ? 9 : 1 + next(8));
+            }
+        int16_t faceColours[7] = {};
+        for (int f = 1; f <= 6; ++f)
+            faceColours[f] = static_cast<int16_t>(next(16));
+        const double size = 5.0 + next(200);
+        BodyPart part = turned(cuboid(-size, size * 0.7, -size * 0.5, size, -size * 0.8, size * 0.6),
+                               next(360), next(360));
+        const double dx = static_cast<double>(next(900)) - 130.0;
+        const double dy = static_cast<double>(next(600)) - 125.0;
+        const double dz = static_cast<double>(next(700)) - 500.0;
+        for (int c = 1; c <= 8; ++c) {
+            part.corners[c].x += dx;
+            part.corners[c].y += dy;
+            part.corners[c].z += dz;
+        }
+        const int pen = static_cast<int>(next(16));
+        drawOnPage(0);
+        clearPage();
+        setDrawColor(pen);
+        drawPartSolid(faces, part, faceColours);
+        drawOnPage(1);
+        clearPage();
+        setDrawColor(pen);
+        drawPartFaceByFace(faces, part, faceColours);
+        ASSERT_EQ(std::memcmp(screen.pages[0], screen.pages[1], sizeof(Page)), 0) << "trial " << trial;
+    }
+    drawOnPage(0);
 }
 
 TEST_F(ProjectionTest, FacesReachingTheEyeAreLeftOut) {
