@@ -1013,3 +1013,96 @@ void showPage(int page)
         ++screen.showCount;
     }
 }
+
+namespace {
+
+// A value no drawing stores (colours are 0..15): band pixels still holding it were not drawn.
+constexpr uint8_t notDrawn = 0xEE;
+
+} // namespace
+
+void beginStamp(PictureStamp& stamp, int top, int bottom)
+{
+    top = top < 0 ? 0 : (top > maxY ? maxY : top);
+    const int lastRow = top + maxStampRows - 1 < maxY ? top + maxStampRows - 1 : maxY;
+    bottom = bottom < top ? top : (bottom > lastRow ? lastRow : bottom);
+    stamp.top = static_cast<int16_t>(top);
+    stamp.bottom = static_cast<int16_t>(bottom);
+    stamp.runCount = 0;
+    const int page = screen.activePage;
+    const size_t bytes = static_cast<size_t>(bottom - top + 1) * screenWidth;
+    std::memcpy(screen.stampRows, screen.pages[page][top], bytes);
+    std::memset(screen.pages[page][top], notDrawn, bytes);
+    std::memcpy(screen.stampBlocks, screen.drawnBlocks[page], sizeof screen.stampBlocks);
+    screen.stampVersion = screen.pageVersion[page];
+}
+
+bool endStamp(PictureStamp& stamp)
+{
+    const int page = screen.activePage;
+    Page& pixels = screen.pages[page];
+    const uint16_t* drawn = screen.drawnBlocks[page];
+    // Drawing marked outside the band would be missing from the stamp.
+    bool kept = true;
+    for (int y = 0; y < screenHeight; ++y) {
+        if ((y < stamp.top || y > stamp.bottom) && drawn[y] != screen.stampBlocks[y]) {
+            kept = false;
+        }
+    }
+    int count = 0;
+    for (int y = stamp.top; y <= stamp.bottom; ++y) {
+        const uint8_t* row = pixels[y];
+        uint16_t blocks = 0;
+        int x = 0;
+        while (x < screenWidth) {
+            const uint8_t colour = row[x];
+            int end = x + 1;
+            while (end < screenWidth && row[end] == colour) {
+                ++end;
+            }
+            if (colour != notDrawn) {
+                if (count < maxStampRuns) {
+                    stamp.runs[count] = StampRun{static_cast<uint32_t>(y * screenWidth + x),
+                                                 static_cast<uint16_t>(end - x), colour};
+                }
+                ++count;
+                blocks |= blocksOf(x, end - 1);
+            }
+            x = end;
+        }
+        stamp.blocks[y - stamp.top] = blocks;
+    }
+    kept = kept && count <= maxStampRuns;
+    stamp.runCount = static_cast<int16_t>(kept ? count : -1);
+    const size_t bytes = static_cast<size_t>(stamp.bottom - stamp.top + 1) * screenWidth;
+    std::memcpy(pixels[stamp.top], screen.stampRows, bytes);
+    screen.pageVersion[page] = screen.stampVersion;
+    return kept;
+}
+
+void drawStamp(const PictureStamp& stamp)
+{
+    if (stamp.runCount <= 0 || stamp.top < 0 || stamp.bottom > maxY || stamp.bottom - stamp.top >= maxStampRows) {
+        return;
+    }
+    Brush brush = activeBrush(0);
+    uint8_t* base = &(*brush.page)[0][0];
+    const int count = stamp.runCount < maxStampRuns ? stamp.runCount : maxStampRuns;
+    for (int i = 0; i < count; ++i) {
+        const StampRun& run = stamp.runs[i];
+        // A run reaching outside the page is left out, so that no stamp can write beyond it.
+        if (run.length == 0 || run.offset + run.length > sizeof(Page)) {
+            continue;
+        }
+        uint8_t* p = base + run.offset;
+        const uint8_t colour = run.colour & 15;
+        if (!brush.changed) {
+            brush.changed = spanDiffers(p, run.length, colour);
+        }
+        storeSpan(p, run.length, colour);
+    }
+    for (int y = stamp.top; y <= stamp.bottom; ++y) {
+        brush.blocks[y] |= stamp.blocks[y - stamp.top];
+    }
+    finish(brush);
+}

@@ -68,6 +68,37 @@ void fillPolygon(const ScreenPoint points[4]);
 // Fills a 4-point polygon as fillPolygon does, outlining only the edges whose bit is set in
 // outlinedEdges (bit k: the edge from corner k to corner k + 1, corner 3 to corner 0).
 void fillPolygon(const ScreenPoint points[4], unsigned outlinedEdges);
+// Most rows and runs a stamp holds.
+constexpr int maxStampRows = 32;
+constexpr int maxStampRuns = 1024;
+
+// One run of a stamp: length pixels of one colour from a pixel's place in the page.
+struct StampRun {
+    uint32_t offset; // y * screenWidth + x of its first pixel
+    uint16_t length; // pixels in the run
+    uint8_t colour;  // their colour
+};
+
+// What some drawing set in a band of rows, whatever the page held there: stamped again, it sets
+// the same pixels without the drawing. Drawing that only writes (lines, fills, text) gives the
+// same pixels on any page.
+struct PictureStamp {
+    int16_t top;                    // first row of the band
+    int16_t bottom;                 // last row of the band
+    int16_t runCount;               // runs in use; -1 when the drawing could not be kept
+    uint16_t blocks[maxStampRows];  // the drawn blocks of each row of the band
+    StampRun runs[maxStampRuns];    // the runs, row by row
+};
+
+// Starts recording into a stamp what the drawing that follows sets in rows top..bottom of the
+// active page (at most maxStampRows; they are kept aside meanwhile). Call endStamp after it.
+void beginStamp(PictureStamp& stamp, int top, int bottom);
+// Ends the recording: the band gets back its pixels and the page its version, and the stamp its
+// runs. Returns false (and keeps no runs) when the drawing marked anything outside the band or
+// made more than maxStampRuns runs; what it drew outside the band stays drawn.
+bool endStamp(PictureStamp& stamp);
+// Sets a stamp's pixels on the active page, as one drawing operation.
+void drawStamp(const PictureStamp& stamp);
 // Sets one pixel of the active page to a colour.
 void plotPixel(int x, int y, int colour);
 // Sets count pixels of the active page to a colour: the same as plotPixel on each point in turn.

@@ -10,7 +10,7 @@
 using Page = uint8_t[screenHeight][screenWidth];
 
 // Everything the graphics layer holds; one instance for the whole run.
-struct Screen {
+struct alignas(64) Screen {
     Page pages[pageCount];           // pixel data of pages 0, 1, 2
     uint32_t pageVersion[pageCount]; // bumped by every change to a page's pixels
     uint16_t drawnBlocks[pageCount][screenHeight]; // per row, bit k set: pixels 64k..64k+63 may not be black
@@ -23,6 +23,9 @@ struct Screen {
     int textSize;                    // text magnification n
     int alignH;                      // 0 left, 1 centre
     int alignV;                      // 0 bottom, 1 centre, 2 top
+    uint8_t stampRows[maxStampRows][screenWidth]; // a band's pixels, kept aside while a stamp is recorded
+    uint16_t stampBlocks[screenHeight];           // the page's drawn blocks when the recording began
+    uint32_t stampVersion;                        // the page's version when the recording began
 };
 
 // The display's state.

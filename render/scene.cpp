@@ -1,6 +1,7 @@
 #include "render/scene.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/graphics.h"
 #include "platform/random.h"
@@ -17,17 +18,63 @@ Point3 newStar(RandomGenerator& random) {
     return Point3{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
 }
 
-// One robot's name and health bar, the bar's frame 200 wide.
+// Where the status display lies: names with their lowest row at 25, above bars from row 30 to
+// row 40 whose top and right recede 5 pixels; a full bar's frame is 200 wide.
+constexpr int statusNameBottom = 25;
+constexpr int statusBarTop = 30;
+constexpr int statusBarBottom = 40;
+constexpr int statusBarDepth = 5;
+constexpr int statusBarWidth = 200;
+// The rows the status display draws on at text size 1: the names' eight rows down to the bars.
+constexpr int statusTop = statusNameBottom - 7;
+constexpr int statusBottom = statusBarBottom;
+
+// One robot's name and health bar.
 void drawRobotStatus(const Robot& robot, int left, int nameColour, int barColour) {
     setDrawColor(nameColour);
-    drawText(left, 25, robot.name);
+    drawText(left, statusNameBottom, robot.name);
     setDrawColor(colourWhite);
     setSolidFill(colourBlack);
-    drawBox3D(left, 30, left + 200, 40, 5, true);
+    drawBox3D(left, statusBarTop, left + statusBarWidth, statusBarBottom, statusBarDepth, true);
     setSolidFill(barColour);
     // A health below 0 shows as an empty bar, like 0.
     const int health = std::max<int>(robot.health, 0);
-    drawBox3D(left, 30, left + health, 40, 5, true);
+    drawBox3D(left, statusBarTop, left + health, statusBarBottom, statusBarDepth, true);
+}
+
+// Whether a stamp holds the status display of these two robots.
+bool statusStampFits(const StatusStamp& status, const Robot& robot1, const Robot& robot2) {
+    return status.recorded && status.health1 == robot1.health && status.health2 == robot2.health &&
+           std::memcmp(&status.name1, &robot1.name, sizeof status.name1) == 0 &&
+           std::memcmp(&status.name2, &robot2.name, sizeof status.name2) == 0;
+}
+
+// The status display, as drawStatus draws it. It changes only when a health or a name does, so
+// it is recorded as a stamp then and stamped in the frames after.
+void drawStatusStamped(const Robot& robot1, const Robot& robot2, StatusStamp& status) {
+    // Only at text size 1 do the names keep to the status rows.
+    if (textPixelHeight("") != 8) {
+        drawStatus(robot1, robot2);
+        return;
+    }
+    if (!statusStampFits(status, robot1, robot2)) {
+        status.recorded = true;
+        status.health1 = robot1.health;
+        status.health2 = robot2.health;
+        status.name1 = robot1.name;
+        status.name2 = robot2.name;
+        beginStamp(status.stamp, statusTop, statusBottom);
+        drawStatus(robot1, robot2);
+        endStamp(status.stamp);
+    }
+    if (status.stamp.runCount < 0) {
+        drawStatus(robot1, robot2);
+        return;
+    }
+    setTextAlignment(0, 0);
+    setDrawColor(colourWhite);
+    setSolidFill(colourYellow);
+    drawStamp(status.stamp);
 }
 
 } // namespace
@@ -115,7 +162,7 @@ void composeFrame(const Robot& robot1, const Robot& robot2, const ArenaFloor& fl
         drawRobot(robot1);
         drawRobot(robot2);
     }
-    drawStatus(robot1, robot2);
+    drawStatusStamped(robot1, robot2, pages.status);
     if (!message.empty()) {
         setDrawColor(colourRed);
         setTextSize(100);

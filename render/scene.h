@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "geometry/transform.h"
+#include "platform/graphics.h"
 #include "platform/random.h"
 #include "render/camera.h"
 #include "robot/robot.h"
@@ -23,9 +24,20 @@ constexpr double starStep = 25;
 // A star moved beyond this z is replaced by a new one far away.
 constexpr double starNearLimit = 380;
 
-// The two drawing pages a match flips between.
+// The status display as last drawn, kept as a stamp with what it shows.
+struct StatusStamp {
+    bool recorded;                      // false until a stamp is kept
+    int16_t health1;                    // robot 1's health it shows
+    int16_t health2;                    // robot 2's health it shows
+    FixedText<robotNameCapacity> name1; // robot 1's name it shows
+    FixedText<robotNameCapacity> name2; // robot 2's name it shows
+    PictureStamp stamp;                 // its pixels
+};
+
+// The two drawing pages a match flips between, and what the frames drawn on them keep.
 struct FramePages {
-    int16_t drawPage; // the page the next frame is drawn on (0 or 1)
+    int16_t drawPage;   // the page the next frame is drawn on (0 or 1)
+    StatusStamp status; // the status display as last drawn
 };
 
 // Draws and shows one frame (the stars where stepStarfield takes them next); a non-empty

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -494,6 +495,124 @@ TEST_F(Graphics, ClearPageClearsWhateverDrawingAndDirectWritesReached)
     markPageWritten(1);
     clearPage();
     EXPECT_TRUE(litPixels(1).empty());
+}
+
+// Fills a page with a pattern of all 16 colours, marked as written.
+void fillWithPattern(int page, unsigned seed)
+{
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            screen.pages[page][y][x] = static_cast<uint8_t>((x * 7 + y * 13 + seed) % 16);
+        }
+    }
+    markPageWritten(page);
+}
+
+bool samePages(int a, int b)
+{
+    return std::memcmp(screen.pages[a], screen.pages[b], sizeof(Page)) == 0;
+}
+
+TEST_F(Graphics, AStampSetsWhatItsDrawingSetOnAnyPage)
+{
+    // Drawing in rows 18..45: text at two sizes, boxes, a bar, lines, a polygon, clipped at the
+    // sides; none of it reads the page.
+    const std::function<void()> draws[] = {
+        [] {
+            setTextAlignment(0, 0);
+            setDrawColor(1);
+            drawText(79, 25, "Blue");
+            setDrawColor(15);
+            setSolidFill(0);
+            drawBox3D(79, 30, 279, 40, 5, true);
+            setSolidFill(14);
+            drawBox3D(79, 30, 150, 40, 5, true);
+        },
+        [] {
+            setTextSize(2);
+            setDrawColor(12);
+            drawText(600, 45, "Wide name");
+            setTextSize(1);
+        },
+        [] {
+            setDrawColor(9);
+            drawLine(-40, 20, 700, 44);
+            setSolidFill(3);
+            fillBar(630, 18, 700, 30);
+            const ScreenPoint quad[4] = {{5, 19}, {60, 22}, {40, 44}, {-10, 40}};
+            setSolidFill(6);
+            fillPolygon(quad);
+        },
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        // Page 0: drawn directly on a pattern. Page 1: the same pattern, drawn while recorded.
+        fillWithPattern(0, 3);
+        drawOnPage(0);
+        draws[i]();
+        fillWithPattern(1, 3);
+        drawOnPage(1);
+        const uint32_t version = screen.pageVersion[1];
+        static PictureStamp stamp;
+        beginStamp(stamp, 18, 45);
+        draws[i]();
+        ASSERT_TRUE(endStamp(stamp)) << i;
+        EXPECT_GT(stamp.runCount, 0) << i;
+        // Recording leaves the page as it was; stamping draws the picture, as one change.
+        fillWithPattern(2, 3);
+        EXPECT_TRUE(samePages(1, 2)) << i;
+        EXPECT_EQ(screen.pageVersion[1], version) << i;
+        drawStamp(stamp);
+        EXPECT_TRUE(samePages(0, 1)) << i;
+        EXPECT_EQ(screen.pageVersion[1], version + 1) << i;
+        // On another page, and on black: the same as drawing there.
+        fillWithPattern(0, 11);
+        drawOnPage(0);
+        draws[i]();
+        fillWithPattern(1, 11);
+        drawOnPage(1);
+        drawStamp(stamp);
+        EXPECT_TRUE(samePages(0, 1)) << i;
+        // What a stamp set is cleared like drawing: every block it reached.
+        clearPage();
+        clearPage();
+        drawStamp(stamp);
+        clearPage();
+        EXPECT_TRUE(litPixels(1).empty()) << i;
+    }
+}
+
+TEST_F(Graphics, AStampIsNotKeptWhenItsDrawingLeavesTheBandOrMakesTooManyRuns)
+{
+    static PictureStamp stamp;
+    beginStamp(stamp, 18, 40);
+    setDrawColor(4);
+    drawLine(10, 30, 10, 41);
+    EXPECT_FALSE(endStamp(stamp));
+    EXPECT_EQ(stamp.runCount, -1);
+    // The drawing outside the band stays; the band is as it was.
+    EXPECT_EQ(litPixels(0), (PixelSet{{10, 41}}));
+    drawStamp(stamp);
+    EXPECT_EQ(litPixels(0), (PixelSet{{10, 41}}));
+
+    clearPage();
+    beginStamp(stamp, 100, 101);
+    // Single pixels three apart on two rows: 2 x 214 runs.
+    for (int y = 100; y <= 101; ++y) {
+        for (int x = 0; x < screenWidth; x += 3) {
+            plotPixel(x, y, 5);
+        }
+    }
+    EXPECT_TRUE(endStamp(stamp));
+    EXPECT_EQ(stamp.runCount, 2 * 214);
+    // Every other pixel on four rows: 1280 runs, more than a stamp keeps.
+    beginStamp(stamp, 100, 103);
+    for (int y = 100; y <= 103; ++y) {
+        for (int x = 0; x < screenWidth; x += 2) {
+            plotPixel(x, y, 5);
+        }
+    }
+    EXPECT_FALSE(endStamp(stamp));
+    EXPECT_TRUE(litPixels(0).empty());
 }
 
 TEST_F(Graphics, PageHashFollowsContent)

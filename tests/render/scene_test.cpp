@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/clock.h"
@@ -267,6 +268,41 @@ TEST_F(SceneTest, HealthBarsFillOnePixelPerPointAndNeverRunLeft) {
                 << c.health;
         }
         EXPECT_EQ(getDrawColor(), 15);
+    }
+}
+
+TEST_F(SceneTest, TheStatusFollowsHealthsAndNamesFromFrameToFrame) {
+    // Frames in a row, each status compared with the status drawn afresh on a clear page
+    // (nothing else of this scene reaches rows 0..60), and the drawing state it leaves.
+    const struct {
+        int16_t health1, health2;
+        const char* name1;
+        const char* name2;
+    } cases[] = {
+        {200, 200, "Blue", "Gold"}, {200, 200, "Blue", "Gold"}, {150, 200, "Blue", "Gold"},
+        {150, 30, "Blue", "Gold"},  {150, 30, "Bluer", "Gold"}, {150, 30, "Bluer", "Gol"},
+        {-5, 30, "Bluer", "Gol"},   {-5, 30, "Bluer", "Gol"},   {200, 200, "Blue", "Gold"},
+    };
+    for (const auto& c : cases) {
+        r1.health = c.health1;
+        r2.health = c.health2;
+        r1.name = c.name1;
+        r2.name = c.name2;
+        frame();
+        const int shown = shownPage();
+        const int colours[3] = {screen.drawColour, screen.fillColour, screen.alignH * 4 + screen.alignV};
+        const int active = screen.activePage;
+        drawOnPage(2);
+        clearPage();
+        setTextAlignment(1, 1);
+        drawStatus(r1, r2);
+        const int expected[3] = {screen.drawColour, screen.fillColour, screen.alignH * 4 + screen.alignV};
+        drawOnPage(active);
+        for (int y = 0; y <= 60; ++y)
+            ASSERT_EQ(std::memcmp(screen.pages[shown][y], screen.pages[2][y], screenWidth), 0)
+                << "row " << y << " health " << c.health1 << "/" << c.health2 << " " << c.name1 << "/" << c.name2;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(colours[k], expected[k]) << k;
     }
 }
 
