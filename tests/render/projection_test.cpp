@@ -319,10 +319,13 @@ void drawPartFaceByFace(const int16_t faces[7][5], const BodyPart& part, const i
     bool visible[7];
     findVisibleFaces(faces, projected, visible);
     for (int f = 1; f <= 6; ++f) {
+        // A row naming a corner outside 1..8 is never visible.
+        if (!visible[f])
+            continue;
         bool beforeEye = true;
         for (int k = 1; k <= 4; ++k)
             beforeEye = beforeEye && part.corners[faces[f][k]].z < 500.0;
-        if (!visible[f] || !beforeEye)
+        if (!beforeEye)
             continue;
         ScreenPoint polygon[4];
         for (int k = 0; k < 4; ++k)
