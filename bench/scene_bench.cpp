@@ -143,6 +143,13 @@ std::vector<Span> drawnRuns(const BenchScene& s) {
     return spans;
 }
 
+// Stores each span with one memset. Kept out of line and on a cache-line boundary, so that its
+// speed does not depend on where the code around it happens to lie.
+[[gnu::noinline, gnu::aligned(64)]] void writeSpans(const Span* spans, size_t count, uint8_t* base) {
+    for (size_t i = 0; i < count; ++i)
+        std::memset(base + spans[i].offset, spans[i].colour, spans[i].length);
+}
+
 // Shows the other frame page and waits for the retrace: the twin records one frame.
 void recordOne() {
     showPage(screen.visiblePage ^ 1);
@@ -155,9 +162,7 @@ void BM_ComposeFrame(benchmark::State& state) {
     const std::vector<Span> spans = drawnRuns(s);
     static Page target;
     const double writeOnce = bestSecondsPerCall(2000, [&] {
-        uint8_t* base = &target[0][0];
-        for (const Span& span : spans)
-            std::memset(base + span.offset, span.colour, span.length);
+        writeSpans(spans.data(), spans.size(), &target[0][0]);
         benchmark::ClobberMemory();
     });
     size_t pixels = 0;
