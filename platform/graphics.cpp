@@ -188,21 +188,39 @@ void fillRect(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
     }
 }
 
-// Sets the pixels from p on to end, one major step apart, moving one minor step whenever the
-// remainder r (0 <= r < twoDa) passes twoDa; the minor direction is down (towards larger
-// addresses) or up. end is the line's last pixel, which the walk reaches on its last step
-// and not before (the major coordinate grows by one every step). With detect, returns
-// whether an old pixel differed from the colour: the old pixels are read only until the
-// first that does (with detect false, 0 is returned).
+constexpr int64_t fixedOne = int64_t{1} << 32;
+
+// floor(2^40 / d) for each edge height d on screen (1..349), so that an edge's step takes a
+// multiplication: dx floor(2^40 / d) / 2^8 is within 2.5 units of dx 2^32 / d (|dx| < 640).
+struct EdgeReciprocals {
+    int64_t of[screenHeight];
+};
+
+constexpr EdgeReciprocals makeEdgeReciprocals()
+{
+    EdgeReciprocals r{};
+    for (int d = 1; d < screenHeight; ++d) {
+        r.of[d] = (int64_t{1} << 40) / d;
+    }
+    return r;
+}
+
+constexpr EdgeReciprocals edgeReciprocals = makeEdgeReciprocals();
+
+// Sets the pixels of a line whose major axis is x from p on to end, one pixel right a step,
+// moving one row whenever the remainder r (0 <= r < twoDa) passes twoDa; the row moves down
+// (towards larger addresses) or up. end is the line's last pixel, which the walk reaches on its
+// last step and not before (x grows by one every step). With detect, returns whether an old
+// pixel differed from the colour: the old pixels are read only until the first that does (with
+// detect false, 0 is returned).
 template <bool minorUp, bool detect>
-unsigned stepLine(uint8_t* p, const uint8_t* end, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t r,
-                  int64_t twoDa, int64_t twoAbsDb, uint8_t colour)
+unsigned stepLine(uint8_t* p, const uint8_t* end, int64_t r, int64_t twoDa, int64_t twoAbsDb, uint8_t colour)
 {
     for (;;) {
         if constexpr (detect) {
             if (*p != colour) {
                 // A change is known: the rest of the line is stored without looking.
-                stepLine<minorUp, false>(p, end, majorStep, minorStep, r, twoDa, twoAbsDb, colour);
+                stepLine<minorUp, false>(p, end, r, twoDa, twoAbsDb, colour);
                 return 1;
             }
         }
@@ -210,38 +228,89 @@ unsigned stepLine(uint8_t* p, const uint8_t* end, ptrdiff_t majorStep, ptrdiff_t
         if (p == end) {
             break;
         }
-        p += majorStep;
+        ++p;
         if constexpr (minorUp) {
             r -= twoAbsDb;
             if (r < 0) {
                 r += twoDa;
-                p -= minorStep;
+                p -= screenWidth;
             }
         } else {
             r += twoAbsDb;
             if (r >= twoDa) {
                 r -= twoDa;
-                p += minorStep;
+                p += screenWidth;
             }
         }
     }
     return 0;
 }
 
-// A line with both end points on screen, from the end with the smaller major coordinate:
-// every step is on screen, so the walk needs no clipping and starts with remainder da.
+// Sets the pixels of a line whose major axis is y, from its top end: at is the pixel's offset
+// in the page in 32.32 fixed point (see lineOnScreen), step the change of it per row, and stop
+// the value after the last pixel. With detect, returns whether an old pixel differed from the
+// colour: the old pixels are read only until the first that does, and the ones before it,
+// having the colour already, are not stored.
+template <bool detect>
+unsigned stepColumnLine(uint8_t* base, uint64_t at, uint64_t step, uint64_t stop, uint8_t colour)
+{
+    if constexpr (detect) {
+        while (base[at >> 32] == colour) {
+            at += step;
+            if (at == stop) {
+                return 0;
+            }
+        }
+    }
+    // Two pixels a step while both are left: the values grow (step > 0) and stay far below 2^64.
+    const uint64_t last = stop - step;
+    while (at < last) {
+        base[at >> 32] = colour;
+        base[(at + step) >> 32] = colour;
+        at += 2 * step;
+    }
+    if (at == last) {
+        base[at >> 32] = colour;
+    }
+    return detect ? 1 : 0;
+}
+
+// A line with both end points on screen: every step is on screen, so the walk needs no
+// clipping. A line whose major axis is x starts from its left end with remainder da. One whose
+// major axis is y (diagonals too: their pixels are the same from either end) is walked from its
+// top end over the page's offsets in 32.32 fixed point: at = offset 2^32 + the fraction of x
+// + 1/2, and each row adds screenWidth 2^32 plus dx 2^32 / dy taken 0.6..4.4 units high. Its
+// pixel's x is x1 + floor(a dx / dy + 1/2), whose fraction is a multiple of 1 / (2 dy), at least
+// 2^32 / 698 units; the excess (under 4.4 units a row, 349 rows at most) never reaches it, so
+// at >> 32 is exactly the Bresenham pixel.
 [[gnu::always_inline]] inline void lineOnScreen(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 {
     const int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    const bool xMajor = dx >= dy;
-    if (xMajor ? x1 > x2 : y1 > y2) {
+    const uint8_t colour = brush.colour;
+    if (dy >= dx && dy != 0) {
+        if (y1 > y2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        uint8_t* const base = &(*brush.page)[0][0];
+        const uint64_t at = (static_cast<uint64_t>(y1 * screenWidth + x1) << 32) + (uint64_t{1} << 31);
+        // Within 2.4 units of dx 2^32 / dy (rounded down, |dx| <= dy < 350), then 3 added.
+        const int64_t slope = (((x2 - x1) * edgeReciprocals.of[dy]) >> 8) + 3;
+        const uint64_t step = (static_cast<uint64_t>(screenWidth) << 32) + static_cast<uint64_t>(slope);
+        const uint64_t stop = at + static_cast<uint64_t>(dy + 1) * step;
+        if (brush.changed) {
+            stepColumnLine<false>(base, at, step, stop, colour);
+        } else {
+            brush.changed = stepColumnLine<true>(base, at, step, stop, colour) != 0;
+        }
+        return;
+    }
+    if (x1 > x2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
     uint8_t* p = &(*brush.page)[y1][x1];
-    const uint8_t* end = &(*brush.page)[y2][x2];
-    const uint8_t colour = brush.colour;
     if (dy == 0) {
         // A row of the page: one span, from x1 (x1 <= x2 here), on screen already.
         const size_t n = static_cast<size_t>(dx + 1);
@@ -251,22 +320,20 @@ unsigned stepLine(uint8_t* p, const uint8_t* end, ptrdiff_t majorStep, ptrdiff_t
         storeSpan(p, n, colour);
         return;
     }
-    const int64_t da = xMajor ? dx : dy;
-    const int64_t db = xMajor ? y2 - y1 : x2 - x1;
-    const ptrdiff_t majorStep = xMajor ? 1 : screenWidth;
-    const ptrdiff_t minorStep = xMajor ? screenWidth : 1;
-    const int64_t twoDa = 2 * da;
-    const int64_t twoAbsDb = 2 * (db < 0 ? -db : db);
+    const uint8_t* end = &(*brush.page)[y2][x2];
+    const int64_t twoDa = 2 * dx;
+    const int64_t twoAbsDb = 2 * dy;
+    const bool up = y2 < y1;
     if (brush.changed) {
-        if (db < 0) {
-            stepLine<true, false>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+        if (up) {
+            stepLine<true, false>(p, end, dx, twoDa, twoAbsDb, colour);
         } else {
-            stepLine<false, false>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+            stepLine<false, false>(p, end, dx, twoDa, twoAbsDb, colour);
         }
         return;
     }
-    const unsigned diff = db < 0 ? stepLine<true, true>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour)
-                                 : stepLine<false, true>(p, end, majorStep, minorStep, da, twoDa, twoAbsDb, colour);
+    const unsigned diff = up ? stepLine<true, true>(p, end, dx, twoDa, twoAbsDb, colour)
+                             : stepLine<false, true>(p, end, dx, twoDa, twoAbsDb, colour);
     brush.changed = diff != 0;
 }
 
@@ -546,25 +613,6 @@ struct ScreenEdge {
     int64_t x;       // the crossing on the current row, in 2^-32 pixels, plus 2^32 - 1
     int64_t step;    // the change of x per row, 0.5..6.5 units below dx / den
 };
-
-constexpr int64_t fixedOne = int64_t{1} << 32;
-
-// floor(2^40 / d) for each edge height d on screen (1..349), so that an edge's step takes a
-// multiplication: dx floor(2^40 / d) / 2^8 is within 2.5 units of dx 2^32 / d (|dx| < 640).
-struct EdgeReciprocals {
-    int64_t of[screenHeight];
-};
-
-constexpr EdgeReciprocals makeEdgeReciprocals()
-{
-    EdgeReciprocals r{};
-    for (int d = 1; d < screenHeight; ++d) {
-        r.of[d] = (int64_t{1} << 40) / d;
-    }
-    return r;
-}
-
-constexpr EdgeReciprocals edgeReciprocals = makeEdgeReciprocals();
 
 // Fills a polygon with every corner on screen when each row top..bottom - 1 crosses exactly
 // two edges (the edges going down, in the order of the corners, follow one another without

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
@@ -127,6 +128,83 @@ TEST_F(RasterReference, ShortLinesOfEveryDirectionAndLength)
                                                     std::to_string(dx) + ", " + std::to_string(dy) + ")");
                 }
             }
+        }
+    }
+}
+
+TEST_F(RasterReference, OnScreenLinesOfEveryLengthAndSlope)
+{
+    // For each length along the major axis (every one the screen holds, both axes), lines whose
+    // minor length is every value for short ones, and for the rest the values next to slopes 0,
+    // 1/3, 1/2, 2/3 and 1 (where rounding half up and the last steps are hardest) plus random
+    // ones, going down and going up. Each is drawn from one end and again from the other in the
+    // same colour (which must change nothing), or as the outline of a flat polygon that changes
+    // a pixel first, so that the line is drawn knowing a change; on pages where some pixels
+    // already have the colour.
+    for (const bool xMajor : {true, false}) {
+        const int longest = xMajor ? screenWidth - 1 : screenHeight - 1;
+        for (int length = 1; length <= longest; ++length) {
+            startFrom(length % 3 == 0);
+            std::vector<int> minors;
+            if (length <= 24) {
+                for (int m = 0; m <= length; ++m) {
+                    minors.push_back(m);
+                }
+            } else {
+                for (const int m : {0, 1, length / 3, length / 2, (2 * length) / 3, length}) {
+                    for (const int near : {m - 1, m, m + 1}) {
+                        minors.push_back(near);
+                    }
+                }
+                minors.push_back(pick(0, length));
+                minors.push_back(pick(0, length));
+            }
+            const uint32_t before = screen.pageVersion[0];
+            int changes = 0;
+            for (const int m : minors) {
+                const int minor = std::min({m, length, xMajor ? screenHeight - 1 : screenWidth - 1});
+                if (minor < 0) {
+                    continue;
+                }
+                for (const bool down : {true, false}) {
+                    // From a to b: b to the right of a, and below it or above it.
+                    const int w = xMajor ? length : minor, h = xMajor ? minor : length;
+                    const int ax = pick(0, screenWidth - 1 - w), top = pick(0, screenHeight - 1 - h);
+                    const int ay = down ? top : top + h;
+                    const int bx = ax + w, by = down ? top + h : top;
+                    const int mode = pick(0, 2);
+                    if (mode == 2) {
+                        // The outline of {b, b, a, b} is the point b, then the line from b to a
+                        // and back, in one operation; b's pixel gets another colour first.
+                        const int colour = (expected[by][bx] + pick(1, 15)) % 16;
+                        const ScreenPoint a{static_cast<int16_t>(ax), static_cast<int16_t>(ay)};
+                        const ScreenPoint b{static_cast<int16_t>(bx), static_cast<int16_t>(by)};
+                        const ScreenPoint flat[4] = {b, b, a, b};
+                        setSolidFill(colour);
+                        setDrawColor(colour);
+                        fillPolygon(flat);
+                        const uint8_t c = static_cast<uint8_t>(colour);
+                        changes += reference::polygonFill(expected, c, flat) ? 1 : 0;
+                        const bool outlined = reference::line(expected, c, bx, by, bx, by);
+                        reference::line(expected, c, bx, by, ax, ay);
+                        changes += outlined ? 1 : 0;
+                        continue;
+                    }
+                    const int colour = pick(0, 15);
+                    setDrawColor(colour);
+                    if (mode == 0) {
+                        drawLine(ax, ay, bx, by);
+                        drawLine(bx, by, ax, ay);
+                    } else {
+                        drawLine(bx, by, ax, ay);
+                        drawLine(ax, ay, bx, by);
+                    }
+                    const uint8_t c = static_cast<uint8_t>(colour);
+                    changes += reference::line(expected, c, ax, ay, bx, by) ? 1 : 0;
+                    changes += reference::line(expected, c, bx, by, ax, ay) ? 1 : 0;
+                }
+            }
+            expectSame(before, changes, std::string(xMajor ? "along x" : "along y") + ", length " + std::to_string(length));
         }
     }
 }
