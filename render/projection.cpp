@@ -1,5 +1,6 @@
 #include "render/projection.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -47,12 +48,9 @@ typedef double DoublePair __attribute__((vector_size(16)));
 // The divisor w of points a and b, as projectPoint takes it.
 DoublePair pairDivisor(const Point3& a, const Point3& b) {
     const DoublePair z = {a.z, b.z};
-    DoublePair w = z / (-500.0) + 1.0;
-    if (w[0] == 0.0)
-        w[0] = 1e-9;
-    if (w[1] == 0.0)
-        w[1] = 1e-9;
-    return w;
+    const DoublePair w = z / (-500.0) + 1.0;
+    const DoublePair hair = {1e-9, 1e-9};
+    return w == 0.0 ? hair : w;
 }
 
 // Projected x and y of points a and b with their divisor w, as projectPoint gives them.
@@ -132,16 +130,47 @@ ScreenPoint toScreenPoint(const Point3& projected) {
     return ScreenPoint{toScreenCoordinate(projected.x), toScreenCoordinate(projected.y)};
 }
 
+namespace {
+
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+typedef int16_t ShortLanes __attribute__((vector_size(16)));
+
+// The ends of a screen coordinate, read once per batch: kept in registers, the clamps below
+// become single max and min instructions (GCC makes masks and blends of vector constants).
+volatile const double lowestCoordinate = -32768.0;
+volatile const double highestCoordinate = 32767.0;
+
+// toScreenCoordinate of both lanes without a branch, returned in 16-bit lanes 0 and 1: clamped
+// to low..high (NaN to low), then v + 1.5 * 2^52 is 1.5 * 2^52 + round(v) exactly, whose low
+// 32 bits are round(v) in two's complement (the lanes read on a little-endian machine).
+static_assert(std::endian::native == std::endian::little);
+ShortLanes screenCoordinatePair(DoublePair v, const DoublePair& low, const DoublePair& high) {
+    v = v > low ? v : low;
+    v = v < high ? v : high;
+    const IntLanes bits = reinterpret_cast<IntLanes>(v + roundingShift);
+    const ShortLanes lows = reinterpret_cast<ShortLanes>(__builtin_shufflevector(bits, bits, 0, 2, 0, 2));
+    return __builtin_shufflevector(lows, lows, 0, 2, 1, 3, 4, 5, 6, 7);
+}
+
+} // namespace
+
 void projectToScreen(const Point3 points[], int count, ScreenPoint out[]) {
     // Only x and y are needed: the division for z is left out.
+    const double lowest = lowestCoordinate;
+    const double highest = highestCoordinate;
+    const DoublePair low = {lowest, lowest};
+    const DoublePair high = {highest, highest};
     int i = 0;
     for (; i + 2 <= count; i += 2) {
         const DoublePair w = pairDivisor(points[i], points[i + 1]);
         DoublePair px;
         DoublePair py;
         projectPairXY(points[i], points[i + 1], w, px, py);
-        out[i] = ScreenPoint{toScreenCoordinate(px[0]), toScreenCoordinate(py[0])};
-        out[i + 1] = ScreenPoint{toScreenCoordinate(px[1]), toScreenCoordinate(py[1])};
+        const ShortLanes sx = screenCoordinatePair(px, low, high);
+        const ShortLanes sy = screenCoordinatePair(py, low, high);
+        // x and y of point i, then of point i + 1.
+        const ShortLanes both = __builtin_shufflevector(sx, sy, 0, 8, 1, 9, 2, 10, 3, 11);
+        std::memcpy(&out[i], &both, 2 * sizeof out[i]);
     }
     if (i < count)
         out[i] = toScreenPoint(projectPoint(points[i]));

@@ -100,6 +100,52 @@ TEST_F(ProjectionTest, ScreenPointsMatchNearbyintThenClampEverywhere) {
     }
 }
 
+TEST_F(ProjectionTest, ScreenPositionsOfManyPointsAreThoseOfEachPointInTurn) {
+    // Whole points over and around the screen at every whole depth the stars reach and more,
+    // points built to land on or a few steps either side of a half (rounding ties), and odd
+    // points: fractions, the eye itself, huge, infinite and NaN values.
+    std::vector<Point3> points;
+    for (int z = -1010; z <= 510; ++z)
+        for (int i = -100; i <= 739; ++i)
+            points.push_back({double(i), double((i * 7 + 700) % 551 - 100), double(z)});
+    uint64_t state = 0x2545f4914f6cdd1dull;
+    const auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+    };
+    for (int k = 0; k < 200000; ++k) {
+        const double z = -1000 + next(1500);
+        const double w = z / -500.0 + 1.0;
+        const double hx = (next(1600) - 500 + 0.5 - cx) * w + cx;
+        const double hy = (next(1600) - 500 + 0.5 - cy) * w + cy;
+        double x = hx, y = hy;
+        for (int s = next(7) - 3; s != 0; s += s > 0 ? -1 : 1)
+            x = std::nextafter(x, s > 0 ? HUGE_VAL : -HUGE_VAL);
+        for (int s = next(7) - 3; s != 0; s += s > 0 ? -1 : 1)
+            y = std::nextafter(y, s > 0 ? HUGE_VAL : -HUGE_VAL);
+        points.push_back({x, y, z});
+        points.push_back({hx, double(next(350)), z});
+    }
+    for (double z : {-0.5, 10.25, -1000.5, 499.5, 500.0, 1e9, -1e9, HUGE_VAL, -HUGE_VAL, double(NAN)})
+        points.push_back({100, 200, z});
+    for (double v : {1e6, -1e6, 4095.0, -4095.0, 1e300, HUGE_VAL, -HUGE_VAL, double(NAN)}) {
+        points.push_back({v, 200, -300});
+        points.push_back({100, v, 499});
+    }
+    // At z = 0 a point projects onto itself: the ends of the 16-bit range and halves by them.
+    for (double v : {32766.5, 32767.0, 32767.5, 32768.0, -32767.5, -32768.0, -32768.5, -32769.0})
+        points.push_back({v, -v, 0});
+    std::vector<ScreenPoint> got(points.size());
+    projectToScreen(points.data(), static_cast<int>(points.size()), got.data());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point3& p = points[i];
+        const ScreenPoint expected = toScreenPoint(projectPoint(p));
+        ASSERT_TRUE(got[i].x == expected.x && got[i].y == expected.y)
+            << i << ": " << p.x << " " << p.y << " " << p.z << " gives " << got[i].x << " " << got[i].y
+            << ", not " << expected.x << " " << expected.y;
+    }
+}
+
 TEST_F(ProjectionTest, PartsProjectCornerByCornerAndCentresAreMeans) {
     BodyPart part{};
     for (int c = 1; c <= 8; ++c)
