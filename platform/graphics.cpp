@@ -896,12 +896,13 @@ void plotPixels(const ScreenPoint points[], int count, int colour)
     Brush brush = activeBrush(colour);
     uint32_t steps = 0;
     for (int i = 0; i < count; ++i) {
-        const int x = points[i].x;
-        const int y = points[i].y;
-        if (x < 0 || x > maxX || y < 0 || y > maxY) {
+        // Taken unsigned, a negative coordinate is beyond the screen's far edge too.
+        const uint32_t x = static_cast<uint16_t>(points[i].x);
+        const uint32_t y = static_cast<uint16_t>(points[i].y);
+        if (x > maxX || y > maxY) {
             continue;
         }
-        brush.blocks[y] |= blocksOf(x, x);
+        brush.blocks[y] |= static_cast<uint16_t>(1u << (x / drawnBlockWidth));
         uint8_t& p = (*brush.page)[y][x];
         steps += p != brush.colour ? 1 : 0;
         p = brush.colour;

@@ -45,9 +45,8 @@ namespace {
 // Each lane does exactly projectPoint's operations in its order, so results are the same doubles.
 typedef double DoublePair __attribute__((vector_size(16)));
 
-// The divisor w of points a and b, as projectPoint takes it.
-DoublePair pairDivisor(const Point3& a, const Point3& b) {
-    const DoublePair z = {a.z, b.z};
+// The divisor w of two points at depths z, as projectPoint takes it.
+DoublePair pairDivisor(const DoublePair& z) {
     const DoublePair w = z / (-500.0) + 1.0;
     const DoublePair hair = {1e-9, 1e-9};
     return w == 0.0 ? hair : w;
@@ -65,7 +64,7 @@ void projectPairXY(const Point3& a, const Point3& b, const DoublePair& w, Double
 
 // Projects points a and b, as projectPoint does each.
 void projectPair(const Point3& a, const Point3& b, Point3& outA, Point3& outB) {
-    const DoublePair w = pairDivisor(a, b);
+    const DoublePair w = pairDivisor(DoublePair{a.z, b.z});
     DoublePair px;
     DoublePair py;
     projectPairXY(a, b, w, px, py);
@@ -154,7 +153,7 @@ ShortLanes screenCoordinatePair(DoublePair v, const DoublePair& low, const Doubl
 
 } // namespace
 
-void projectToScreen(const Point3 points[], int count, ScreenPoint out[]) {
+void projectToScreen(const Point3 points[], int count, double dz, ScreenPoint out[]) {
     // Only x and y are needed: the division for z is left out.
     const double lowest = lowestCoordinate;
     const double highest = highestCoordinate;
@@ -162,7 +161,7 @@ void projectToScreen(const Point3 points[], int count, ScreenPoint out[]) {
     const DoublePair high = {highest, highest};
     int i = 0;
     for (; i + 2 <= count; i += 2) {
-        const DoublePair w = pairDivisor(points[i], points[i + 1]);
+        const DoublePair w = pairDivisor(DoublePair{points[i].z, points[i + 1].z} + dz);
         DoublePair px;
         DoublePair py;
         projectPairXY(points[i], points[i + 1], w, px, py);
@@ -173,7 +172,7 @@ void projectToScreen(const Point3 points[], int count, ScreenPoint out[]) {
         std::memcpy(&out[i], &both, 2 * sizeof out[i]);
     }
     if (i < count)
-        out[i] = toScreenPoint(projectPoint(points[i]));
+        out[i] = toScreenPoint(projectPoint(Point3{points[i].x, points[i].y, points[i].z + dz}));
 }
 
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {

@@ -101,19 +101,14 @@ void stepStarfield(Starfield& stars, RandomGenerator& random) {
 }
 
 void plotStarfield(const Starfield& stars) {
-    // Where each star will be after this step; all are projected, then plotted, in one go.
-    Point3 next[starCount];
-    int count = 0;
-    for (int i = 1; i <= starCount; ++i) {
-        const Point3& star = stars.stars[i];
-        next[count] = Point3{star.x, star.y, star.z + starStep};
-        // A star that the step replaces is not drawn this frame.
-        if (!(next[count].z > starNearLimit))
-            ++count;
-    }
+    // Each star where it will be after this step; all are projected, then plotted, in one go.
     ScreenPoint points[starCount];
-    projectToScreen(next, count, points);
-    plotPixels(points, count, colourWhite);
+    projectToScreen(&stars.stars[1], starCount, starStep, points);
+    // A star that the step replaces is not drawn this frame: its point is put off the screen.
+    for (int i = 0; i < starCount; ++i)
+        if (stars.stars[i + 1].z + starStep > starNearLimit)
+            points[i] = ScreenPoint{-1, -1};
+    plotPixels(points, starCount, colourWhite);
 }
 
 void drawFloor(const ArenaFloor& floor) {

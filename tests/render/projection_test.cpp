@@ -135,14 +135,17 @@ TEST_F(ProjectionTest, ScreenPositionsOfManyPointsAreThoseOfEachPointInTurn) {
     // At z = 0 a point projects onto itself: the ends of the 16-bit range and halves by them.
     for (double v : {32766.5, 32767.0, 32767.5, 32768.0, -32767.5, -32768.0, -32768.5, -32769.0})
         points.push_back({v, -v, 0});
-    std::vector<ScreenPoint> got(points.size());
-    projectToScreen(points.data(), static_cast<int>(points.size()), got.data());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Point3& p = points[i];
-        const ScreenPoint expected = toScreenPoint(projectPoint(p));
-        ASSERT_TRUE(got[i].x == expected.x && got[i].y == expected.y)
-            << i << ": " << p.x << " " << p.y << " " << p.z << " gives " << got[i].x << " " << got[i].y
-            << ", not " << expected.x << " " << expected.y;
+    // Projected as they are, and moved along z first (as the stars are, by a step).
+    for (const double dz : {0.0, 25.0, -0.5}) {
+        std::vector<ScreenPoint> got(points.size());
+        projectToScreen(points.data(), static_cast<int>(points.size()), dz, got.data());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Point3& p = points[i];
+            const ScreenPoint expected = toScreenPoint(projectPoint({p.x, p.y, p.z + dz}));
+            ASSERT_TRUE(got[i].x == expected.x && got[i].y == expected.y)
+                << i << ": " << p.x << " " << p.y << " " << p.z << " + " << dz << " gives " << got[i].x << " "
+                << got[i].y << ", not " << expected.x << " " << expected.y;
+        }
     }
 }
 
