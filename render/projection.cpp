@@ -74,6 +74,47 @@ void projectPair(const Point3& a, const Point3& b, Point3& outA, Point3& outB) {
     outB = Point3{px[1], py[1], pz[1]};
 }
 
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+typedef int16_t ShortLanes __attribute__((vector_size(16)));
+
+// The ends of a screen coordinate, read once per batch: kept in registers, the clamps below
+// become single max and min instructions (GCC makes masks and blends of vector constants).
+volatile const double lowestCoordinate = -32768.0;
+volatile const double highestCoordinate = 32767.0;
+
+// The ends of a screen coordinate in both lanes.
+struct CoordinateRange {
+    DoublePair low;
+    DoublePair high;
+};
+
+CoordinateRange coordinateRange() {
+    const double lowest = lowestCoordinate;
+    const double highest = highestCoordinate;
+    return CoordinateRange{{lowest, lowest}, {highest, highest}};
+}
+
+// toScreenCoordinate of both lanes without a branch, returned in 16-bit lanes 0 and 1: clamped
+// to low..high (NaN to low), then v + 1.5 * 2^52 is 1.5 * 2^52 + round(v) exactly, whose low
+// 32 bits are round(v) in two's complement (the lanes read on a little-endian machine).
+static_assert(std::endian::native == std::endian::little);
+ShortLanes screenCoordinatePair(DoublePair v, const DoublePair& low, const DoublePair& high) {
+    v = v > low ? v : low;
+    v = v < high ? v : high;
+    const IntLanes bits = reinterpret_cast<IntLanes>(v + roundingShift);
+    const ShortLanes lows = reinterpret_cast<ShortLanes>(__builtin_shufflevector(bits, bits, 0, 2, 0, 2));
+    return __builtin_shufflevector(lows, lows, 0, 2, 1, 3, 4, 5, 6, 7);
+}
+
+// The screen positions of two projected points, x in px and y in py, as toScreenPoint gives
+// each: into out[0] and out[1].
+void screenPair(const DoublePair& px, const DoublePair& py, const CoordinateRange& range, ScreenPoint out[2]) {
+    const ShortLanes sx = screenCoordinatePair(px, range.low, range.high);
+    const ShortLanes sy = screenCoordinatePair(py, range.low, range.high);
+    const ShortLanes both = __builtin_shufflevector(sx, sy, 0, 8, 1, 9, 2, 10, 3, 11);
+    std::memcpy(out, &both, 2 * sizeof out[0]);
+}
+
 } // namespace
 
 void projectPoints(const Point3 points[], int count, Point3 out[]) {
@@ -91,6 +132,27 @@ ProjectedPart projectPart(const BodyPart& part) {
 }
 
 namespace {
+
+// Projects corners 1..8 of a part, as projectPart does, and takes their screen positions, as
+// toScreenPoint does, two corners at a time.
+void projectPartToScreen(const BodyPart& part, ProjectedPart& projected, ScreenPoint screen[9]) {
+    const CoordinateRange range = coordinateRange();
+    projected.corners[0] = Point3{0, 0, 0};
+    screen[0] = ScreenPoint{0, 0};
+    for (int c = 1; c <= 8; c += 2) {
+        const Point3& a = part.corners[c];
+        const Point3& b = part.corners[c + 1];
+        const DoublePair z = {a.z, b.z};
+        const DoublePair w = pairDivisor(z);
+        DoublePair px;
+        DoublePair py;
+        projectPairXY(a, b, w, px, py);
+        const DoublePair pz = z / w;
+        projected.corners[c] = Point3{px[0], py[0], pz[0]};
+        projected.corners[c + 1] = Point3{px[1], py[1], pz[1]};
+        screenPair(px, py, range, &screen[c]);
+    }
+}
 
 // The mean of corners 1..8, each coordinate summed and divided by 8.
 Point3 meanOfCorners(const Point3 corners[9]) {
@@ -129,47 +191,16 @@ ScreenPoint toScreenPoint(const Point3& projected) {
     return ScreenPoint{toScreenCoordinate(projected.x), toScreenCoordinate(projected.y)};
 }
 
-namespace {
-
-typedef int32_t IntLanes __attribute__((vector_size(16)));
-typedef int16_t ShortLanes __attribute__((vector_size(16)));
-
-// The ends of a screen coordinate, read once per batch: kept in registers, the clamps below
-// become single max and min instructions (GCC makes masks and blends of vector constants).
-volatile const double lowestCoordinate = -32768.0;
-volatile const double highestCoordinate = 32767.0;
-
-// toScreenCoordinate of both lanes without a branch, returned in 16-bit lanes 0 and 1: clamped
-// to low..high (NaN to low), then v + 1.5 * 2^52 is 1.5 * 2^52 + round(v) exactly, whose low
-// 32 bits are round(v) in two's complement (the lanes read on a little-endian machine).
-static_assert(std::endian::native == std::endian::little);
-ShortLanes screenCoordinatePair(DoublePair v, const DoublePair& low, const DoublePair& high) {
-    v = v > low ? v : low;
-    v = v < high ? v : high;
-    const IntLanes bits = reinterpret_cast<IntLanes>(v + roundingShift);
-    const ShortLanes lows = reinterpret_cast<ShortLanes>(__builtin_shufflevector(bits, bits, 0, 2, 0, 2));
-    return __builtin_shufflevector(lows, lows, 0, 2, 1, 3, 4, 5, 6, 7);
-}
-
-} // namespace
-
 void projectToScreen(const Point3 points[], int count, double dz, ScreenPoint out[]) {
     // Only x and y are needed: the division for z is left out.
-    const double lowest = lowestCoordinate;
-    const double highest = highestCoordinate;
-    const DoublePair low = {lowest, lowest};
-    const DoublePair high = {highest, highest};
+    const CoordinateRange range = coordinateRange();
     int i = 0;
     for (; i + 2 <= count; i += 2) {
         const DoublePair w = pairDivisor(DoublePair{points[i].z, points[i + 1].z} + dz);
         DoublePair px;
         DoublePair py;
         projectPairXY(points[i], points[i + 1], w, px, py);
-        const ShortLanes sx = screenCoordinatePair(px, low, high);
-        const ShortLanes sy = screenCoordinatePair(py, low, high);
-        // x and y of point i, then of point i + 1.
-        const ShortLanes both = __builtin_shufflevector(sx, sy, 0, 8, 1, 9, 2, 10, 3, 11);
-        std::memcpy(&out[i], &both, 2 * sizeof out[i]);
+        screenPair(px, py, range, &out[i]);
     }
     if (i < count)
         out[i] = toScreenPoint(projectPoint(Point3{points[i].x, points[i].y, points[i].z + dz}));
@@ -245,13 +276,12 @@ SharedEdges findSharedEdges(const int16_t faceCorners[7][5]) {
 
 void drawPart(const int16_t faceCorners[7][5], const SharedEdges& shared, const BodyPart& part,
               const int16_t faceColours[7]) {
-    const ProjectedPart projected = projectPart(part);
+    // Each corner's screen position is taken once, though up to three faces share it.
+    ProjectedPart projected;
+    ScreenPoint screenCorners[9];
+    projectPartToScreen(part, projected, screenCorners);
     bool visible[7];
     findVisibleFaces(faceCorners, projected, visible);
-    // Each corner's screen position is taken once, though up to three faces share it.
-    ScreenPoint screenCorners[9];
-    for (int c = 1; c <= 8; ++c)
-        screenCorners[c] = toScreenPoint(projected.corners[c]);
     bool drawn[7];
     for (int f = 1; f <= 6; ++f)
         drawn[f] = visible[f] && faceBeforeEye(faceCorners[f], part);
