@@ -894,18 +894,21 @@ void plotPixels(const ScreenPoint points[], int count, int colour)
 {
     // Each pixel is its own operation, as with plotPixel: one version step per changed pixel.
     Brush brush = activeBrush(colour);
+    uint8_t* const pixels = &(*brush.page)[0][0];
+    uint16_t* const blocks = brush.blocks;
+    const uint8_t c = brush.colour;
     uint32_t steps = 0;
     for (int i = 0; i < count; ++i) {
         // Taken unsigned, a negative coordinate is beyond the screen's far edge too.
-        const uint32_t x = static_cast<uint16_t>(points[i].x);
-        const uint32_t y = static_cast<uint16_t>(points[i].y);
+        const uint64_t x = static_cast<uint16_t>(points[i].x);
+        const uint64_t y = static_cast<uint16_t>(points[i].y);
         if (x > maxX || y > maxY) {
             continue;
         }
-        brush.blocks[y] |= static_cast<uint16_t>(1u << (x / drawnBlockWidth));
-        uint8_t& p = (*brush.page)[y][x];
-        steps += p != brush.colour ? 1 : 0;
-        p = brush.colour;
+        blocks[y] |= static_cast<uint16_t>(1u << (x / drawnBlockWidth));
+        uint8_t& p = pixels[y * screenWidth + x];
+        steps += p != c ? 1 : 0;
+        p = c;
     }
     screen.pageVersion[brush.pageIndex] += steps;
 }
