@@ -107,11 +107,17 @@ ShortLanes screenCoordinatePair(DoublePair v, const DoublePair& low, const Doubl
 }
 
 // The screen positions of two projected points, x in px and y in py, as toScreenPoint gives
-// each: into out[0] and out[1].
-void screenPair(const DoublePair& px, const DoublePair& py, const CoordinateRange& range, ScreenPoint out[2]) {
+// each: x and y of the first in 16-bit lanes 0 and 1, of the second in lanes 2 and 3.
+ShortLanes screenPairLanes(const DoublePair& px, const DoublePair& py, const CoordinateRange& range) {
     const ShortLanes sx = screenCoordinatePair(px, range.low, range.high);
     const ShortLanes sy = screenCoordinatePair(py, range.low, range.high);
-    const ShortLanes both = __builtin_shufflevector(sx, sy, 0, 8, 1, 9, 2, 10, 3, 11);
+    return __builtin_shufflevector(sx, sy, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+
+// The screen positions of two projected points, as screenPairLanes gives them: into out[0]
+// and out[1].
+void screenPair(const DoublePair& px, const DoublePair& py, const CoordinateRange& range, ScreenPoint out[2]) {
+    const ShortLanes both = screenPairLanes(px, py, range);
     std::memcpy(out, &both, 2 * sizeof out[0]);
 }
 
@@ -191,19 +197,26 @@ ScreenPoint toScreenPoint(const Point3& projected) {
     return ScreenPoint{toScreenCoordinate(projected.x), toScreenCoordinate(projected.y)};
 }
 
-void projectToScreen(const Point3 points[], int count, double dz, ScreenPoint out[]) {
+void projectToScreen(const Point3 points[], int count, double dz, double nearLimit, ScreenPoint out[]) {
     // Only x and y are needed: the division for z is left out.
     const CoordinateRange range = coordinateRange();
     int i = 0;
     for (; i + 2 <= count; i += 2) {
-        const DoublePair w = pairDivisor(DoublePair{points[i].z, points[i + 1].z} + dz);
+        const DoublePair z = DoublePair{points[i].z, points[i + 1].z} + dz;
+        const DoublePair w = pairDivisor(z);
         DoublePair px;
         DoublePair py;
         projectPairXY(points[i], points[i + 1], w, px, py);
-        screenPair(px, py, range, &out[i]);
+        // All bits set in both coordinates of a point beyond the limit: (-1, -1).
+        const IntLanes beyond = reinterpret_cast<IntLanes>(z > nearLimit);
+        const ShortLanes hidden = reinterpret_cast<ShortLanes>(__builtin_shufflevector(beyond, beyond, 0, 2, 0, 2));
+        const ShortLanes both = screenPairLanes(px, py, range) | hidden;
+        std::memcpy(&out[i], &both, 2 * sizeof out[i]);
     }
-    if (i < count)
-        out[i] = toScreenPoint(projectPoint(Point3{points[i].x, points[i].y, points[i].z + dz}));
+    if (i < count) {
+        const Point3 p{points[i].x, points[i].y, points[i].z + dz};
+        out[i] = p.z > nearLimit ? ScreenPoint{-1, -1} : toScreenPoint(projectPoint(p));
+    }
 }
 
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {

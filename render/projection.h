@@ -28,8 +28,8 @@ Point3 partCentre(const ProjectedPart& part);
 // and clamped to -32768..32767.
 ScreenPoint toScreenPoint(const Point3& projected);
 // Screen positions of points[0..count) moved by dz along z: toScreenPoint(projectPoint(p))
-// for each p = {x, y, z + dz}.
-void projectToScreen(const Point3 points[], int count, double dz, ScreenPoint out[]);
+// for each p = {x, y, z + dz}, or (-1, -1), off the screen, where z + dz > nearLimit.
+void projectToScreen(const Point3 points[], int count, double dz, double nearLimit, ScreenPoint out[]);
 // Sets visible[f] for faces 1..6: true when the face turns towards the viewer (never for a
 // row naming a corner outside 1..8).
 void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]);

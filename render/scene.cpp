@@ -102,12 +102,9 @@ void stepStarfield(Starfield& stars, RandomGenerator& random) {
 
 void plotStarfield(const Starfield& stars) {
     // Each star where it will be after this step; all are projected, then plotted, in one go.
-    ScreenPoint points[starCount];
-    projectToScreen(&stars.stars[1], starCount, starStep, points);
     // A star that the step replaces is not drawn this frame: its point is put off the screen.
-    for (int i = 0; i < starCount; ++i)
-        if (stars.stars[i + 1].z + starStep > starNearLimit)
-            points[i] = ScreenPoint{-1, -1};
+    ScreenPoint points[starCount];
+    projectToScreen(&stars.stars[1], starCount, starStep, starNearLimit, points);
     plotPixels(points, starCount, colourWhite);
 }
 

@@ -135,13 +135,21 @@ TEST_F(ProjectionTest, ScreenPositionsOfManyPointsAreThoseOfEachPointInTurn) {
     // At z = 0 a point projects onto itself: the ends of the 16-bit range and halves by them.
     for (double v : {32766.5, 32767.0, 32767.5, 32768.0, -32767.5, -32768.0, -32768.5, -32769.0})
         points.push_back({v, -v, 0});
-    // Projected as they are, and moved along z first (as the stars are, by a step).
-    for (const double dz : {0.0, 25.0, -0.5}) {
+    // Projected as they are, and moved along z first (as the stars are, by a step), with points
+    // beyond a near limit put off the screen.
+    const struct {
+        double dz;
+        double nearLimit;
+    } runs[] = {{0.0, HUGE_VAL}, {25.0, 380.0}, {-0.5, -200.0}};
+    for (const auto& run : runs) {
+        const double dz = run.dz;
         std::vector<ScreenPoint> got(points.size());
-        projectToScreen(points.data(), static_cast<int>(points.size()), dz, got.data());
+        projectToScreen(points.data(), static_cast<int>(points.size()), dz, run.nearLimit, got.data());
         for (size_t i = 0; i < points.size(); ++i) {
             const Point3& p = points[i];
-            const ScreenPoint expected = toScreenPoint(projectPoint({p.x, p.y, p.z + dz}));
+            const Point3 moved{p.x, p.y, p.z + dz};
+            const ScreenPoint expected =
+                moved.z > run.nearLimit ? ScreenPoint{-1, -1} : toScreenPoint(projectPoint(moved));
             ASSERT_TRUE(got[i].x == expected.x && got[i].y == expected.y)
                 << i << ": " << p.x << " " << p.y << " " << p.z << " + " << dz << " gives " << got[i].x << " "
                 << got[i].y << ", not " << expected.x << " " << expected.y;
