@@ -89,13 +89,6 @@ void finish(const Brush& brush)
     }
 }
 
-void setPixel(Brush& brush, int x, int y)
-{
-    uint8_t& p = (*brush.page)[y][x];
-    brush.changed = brush.changed || p != brush.colour;
-    p = brush.colour;
-}
-
 // Whether any of n pixels from p differs from a colour.
 bool spanDiffers(const uint8_t* p, size_t n, uint8_t colour)
 {
@@ -464,6 +457,31 @@ void closeGraphics()
     screen.graphicsMode = false;
 }
 
+namespace {
+
+// Clears the drawn blocks of one row of a page and unmarks them. With detect, returns whether
+// one of them held anything but black (with detect false, false is returned).
+template <bool detect>
+bool clearRowBlocks(uint8_t* row, uint16_t& drawn)
+{
+    bool changed = false;
+    unsigned blocks = drawn;
+    drawn = 0;
+    while (blocks != 0) {
+        uint8_t* p = row + static_cast<unsigned>(std::countr_zero(blocks)) * drawnBlockWidth;
+        blocks &= blocks - 1;
+        if constexpr (detect) {
+            changed = changed || spanDiffers(p, drawnBlockWidth, 0);
+        }
+        // A constant size is stored inline as a few wide stores; a variable one would become a
+        // string instruction whose start-up costs more than the block.
+        std::memset(p, 0, drawnBlockWidth);
+    }
+    return changed;
+}
+
+} // namespace
+
 void clearPage()
 {
     // Only blocks that drawing (or a direct write) reached can hold anything but black.
@@ -473,25 +491,10 @@ void clearPage()
     int y = 0;
     // Blocks are compared with black only until one differs; the rows after that are only cleared.
     for (; y < screenHeight && !changed; ++y) {
-        unsigned blocks = drawn[y];
-        drawn[y] = 0;
-        while (blocks != 0) {
-            uint8_t* p = page[y] + static_cast<unsigned>(std::countr_zero(blocks)) * drawnBlockWidth;
-            blocks &= blocks - 1;
-            changed = changed || spanDiffers(p, drawnBlockWidth, 0);
-            std::memset(p, 0, drawnBlockWidth);
-        }
+        changed = clearRowBlocks<true>(page[y], drawn[y]);
     }
     for (; y < screenHeight; ++y) {
-        unsigned blocks = drawn[y];
-        drawn[y] = 0;
-        while (blocks != 0) {
-            uint8_t* p = page[y] + static_cast<unsigned>(std::countr_zero(blocks)) * drawnBlockWidth;
-            blocks &= blocks - 1;
-            // A constant size is stored inline as a few wide stores; a variable one would
-            // become a string instruction whose start-up costs more than the block.
-            std::memset(p, 0, drawnBlockWidth);
-        }
+        clearRowBlocks<false>(page[y], drawn[y]);
     }
     if (changed) {
         ++screen.pageVersion[screen.activePage];
@@ -881,13 +884,12 @@ void fillPolygon(const ScreenPoint points[4], unsigned outlinedEdges)
 
 void plotPixel(int x, int y, int colour)
 {
+    // Checked first: a coordinate beyond 16 bits must not wrap onto the screen.
     if (x < 0 || x > maxX || y < 0 || y > maxY) {
         return;
     }
-    Brush brush = activeBrush(colour);
-    brush.blocks[y] |= blocksOf(x, x);
-    setPixel(brush, x, y);
-    finish(brush);
+    const ScreenPoint point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    plotPixels(&point, 1, colour);
 }
 
 void plotPixels(const ScreenPoint points[], int count, int colour)

@@ -62,16 +62,26 @@ void projectPairXY(const Point3& a, const Point3& b, const DoublePair& w, Double
     py = (y - cy) / w + cy;
 }
 
-// Projects points a and b, as projectPoint does each.
-void projectPair(const Point3& a, const Point3& b, Point3& outA, Point3& outB) {
-    const DoublePair w = pairDivisor(DoublePair{a.z, b.z});
-    DoublePair px;
-    DoublePair py;
-    projectPairXY(a, b, w, px, py);
+// Points a and b projected, as projectPoint does each, lane 0 for a and lane 1 for b.
+struct ProjectedPair {
+    DoublePair x;
+    DoublePair y;
+    DoublePair z;
+};
+
+ProjectedPair projectPair(const Point3& a, const Point3& b) {
     const DoublePair z = {a.z, b.z};
-    const DoublePair pz = z / w;
-    outA = Point3{px[0], py[0], pz[0]};
-    outB = Point3{px[1], py[1], pz[1]};
+    const DoublePair w = pairDivisor(z);
+    ProjectedPair out;
+    projectPairXY(a, b, w, out.x, out.y);
+    out.z = z / w;
+    return out;
+}
+
+// Writes a projected pair out as two points.
+void storePair(const ProjectedPair& pair, Point3& outA, Point3& outB) {
+    outA = Point3{pair.x[0], pair.y[0], pair.z[0]};
+    outB = Point3{pair.x[1], pair.y[1], pair.z[1]};
 }
 
 typedef int32_t IntLanes __attribute__((vector_size(16)));
@@ -126,7 +136,7 @@ void screenPair(const DoublePair& px, const DoublePair& py, const CoordinateRang
 void projectPoints(const Point3 points[], int count, Point3 out[]) {
     int i = 0;
     for (; i + 2 <= count; i += 2)
-        projectPair(points[i], points[i + 1], out[i], out[i + 1]);
+        storePair(projectPair(points[i], points[i + 1]), out[i], out[i + 1]);
     if (i < count)
         out[i] = projectPoint(points[i]);
 }
@@ -146,17 +156,9 @@ void projectPartToScreen(const BodyPart& part, ProjectedPart& projected, ScreenP
     projected.corners[0] = Point3{0, 0, 0};
     screen[0] = ScreenPoint{0, 0};
     for (int c = 1; c <= 8; c += 2) {
-        const Point3& a = part.corners[c];
-        const Point3& b = part.corners[c + 1];
-        const DoublePair z = {a.z, b.z};
-        const DoublePair w = pairDivisor(z);
-        DoublePair px;
-        DoublePair py;
-        projectPairXY(a, b, w, px, py);
-        const DoublePair pz = z / w;
-        projected.corners[c] = Point3{px[0], py[0], pz[0]};
-        projected.corners[c + 1] = Point3{px[1], py[1], pz[1]};
-        screenPair(px, py, range, &screen[c]);
+        const ProjectedPair pair = projectPair(part.corners[c], part.corners[c + 1]);
+        storePair(pair, projected.corners[c], projected.corners[c + 1]);
+        screenPair(pair.x, pair.y, range, &screen[c]);
     }
 }
 

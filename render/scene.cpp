@@ -1,7 +1,6 @@
 #include "render/scene.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/graphics.h"
 #include "platform/random.h"
@@ -29,6 +28,18 @@ constexpr int statusBarWidth = 200;
 constexpr int statusTop = statusNameBottom - 7;
 constexpr int statusBottom = statusBarBottom;
 
+// The colours of robot 1's and robot 2's names and bars.
+constexpr int statusColour1 = colourBlue;
+constexpr int statusColour2 = colourYellow;
+
+// The drawing state the status display leaves, however it was drawn: left and bottom
+// alignment, the white pen of the bars' frames, and robot 2's bar colour as the fill.
+void leaveStatusDrawingState() {
+    setTextAlignment(0, 0);
+    setDrawColor(colourWhite);
+    setSolidFill(statusColour2);
+}
+
 // One robot's name and health bar.
 void drawRobotStatus(const Robot& robot, int left, int nameColour, int barColour) {
     setDrawColor(nameColour);
@@ -45,8 +56,7 @@ void drawRobotStatus(const Robot& robot, int left, int nameColour, int barColour
 // Whether a stamp holds the status display of these two robots.
 bool statusStampFits(const StatusStamp& status, const Robot& robot1, const Robot& robot2) {
     return status.recorded && status.health1 == robot1.health && status.health2 == robot2.health &&
-           std::memcmp(&status.name1, &robot1.name, sizeof status.name1) == 0 &&
-           std::memcmp(&status.name2, &robot2.name, sizeof status.name2) == 0;
+           status.name1 == robot1.name && status.name2 == robot2.name;
 }
 
 // The status display, as drawStatus draws it. It changes only when a health or a name does, so
@@ -71,9 +81,7 @@ void drawStatusStamped(const Robot& robot1, const Robot& robot2, StatusStamp& st
         drawStatus(robot1, robot2);
         return;
     }
-    setTextAlignment(0, 0);
-    setDrawColor(colourWhite);
-    setSolidFill(colourYellow);
+    leaveStatusDrawingState();
     drawStamp(status.stamp);
 }
 
@@ -124,8 +132,9 @@ void drawStatus(const Robot& robot1, const Robot& robot2) {
     const int left = maxScreenX() / 8;
     const int right = maxScreenX() / 8 + maxScreenX() / 2;
     setTextAlignment(0, 0);
-    drawRobotStatus(robot1, left, colourBlue, colourBlue);
-    drawRobotStatus(robot2, right, colourYellow, colourYellow);
+    drawRobotStatus(robot1, left, statusColour1, statusColour1);
+    drawRobotStatus(robot2, right, statusColour2, statusColour2);
+    leaveStatusDrawingState();
 }
 
 void flipPages(FramePages& pages) {

@@ -33,11 +33,11 @@ press() {
   xdotool key "$@" 2>/dev/null
 }
 
-# Clicks the menu's Play button (screen pixel 280, 320), placed as the window scales
-# the 640 x 350 screen into its largest centred 4:3 rectangle.
+# Clicks the menu's Play button (screen pixel 280, 320) in window $1 (default $WINDOW),
+# placed as the window scales the 640 x 350 screen into its largest centred 4:3 rectangle.
 click_play() {
-  local WIDTH HEIGHT vw vh x y
-  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
+  local window="${1:-$WINDOW}" WIDTH HEIGHT vw vh x y
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
   if ((WIDTH * 3 <= HEIGHT * 4)); then
     vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
   else
@@ -45,7 +45,7 @@ click_play() {
   fi
   x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
   y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
-  xdotool mousemove --window "$WINDOW" "$x" "$y" click 1 2>/dev/null
+  xdotool mousemove --window "$window" "$x" "$y" click 1 2>/dev/null
 }
 
 # Waits up to SECONDS (default 5) for the end and expects the exit STATUS.

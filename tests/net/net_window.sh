@@ -39,6 +39,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The window helpers: click_play is the one used here.
+source "$(dirname "${BASH_SOURCE[0]}")/../window_common.sh"
+
 # Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
 waitFor() {
   local i
@@ -65,20 +68,6 @@ press() {
   xdotool key --window "$1" "$2" 2>/dev/null
 }
 
-# Clicks the menu's Play button (screen pixel 280, 320) as the window scales the screen.
-clickPlay() {
-  local WIDTH HEIGHT vw vh x y
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  if ((WIDTH * 3 <= HEIGHT * 4)); then
-    vw=$WIDTH; vh=$(((WIDTH * 6 + 4) / 8))
-  else
-    vh=$HEIGHT; vw=$(((HEIGHT * 8 + 3) / 6))
-  fi
-  x=$(((WIDTH - vw) / 2 + (561 * vw) / 1280))
-  y=$(((HEIGHT - vh) / 2 + (641 * vh) / 700))
-  xdotool mousemove --window "$1" "$x" "$y" click 1 2>/dev/null
-}
-
 cd "$WORK"
 "$BIN/roboduel" --window 640x480 --host 0 --bind 127.0.0.1 $MODE_OPTIONS >host.out 2>host.err </dev/null &
 HOST_PID=$!
@@ -96,7 +85,7 @@ xdotool windowmove --sync "$GUEST_WINDOW" 700 0 2>/dev/null
 
 # Longer in the menu than the 5 s of silence that count as a loss: the link stays up.
 sleep 6
-clickPlay "$HOST_WINDOW"
+click_play "$HOST_WINDOW"
 sleep 1
 # Each player on their own keyboard, either key block for their own robot.
 for key in e 7 d; do press "$HOST_WINDOW" "$key"; sleep 0.3; done
