@@ -18,15 +18,7 @@ fail() { echo "FAIL: $*"; status=1; }
 } > ko_host.script
 for f in $(seq 15 23 1500); do echo "frame $f key 5"; done > ko_guest.script
 
-# Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
-waitFor() {
-  local i
-  for ((i = 0; i < $3; ++i)); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wait_common.sh"
 
 # Ends a program started under timeout (pid $1): the program itself, then timeout.
 killProgram() {

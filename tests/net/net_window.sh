@@ -42,15 +42,7 @@ trap cleanup EXIT
 # The window helpers: click_play is the one used here.
 source "$(dirname "${BASH_SOURCE[0]}")/../window_common.sh"
 
-# Waits (at most $3 tenths of a second) for a line matching $2 in file $1.
-waitFor() {
-  local i
-  for ((i = 0; i < $3; ++i)); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../wait_common.sh"
 
 # The game window that is not $1 (the one that opened last).
 newWindow() {
