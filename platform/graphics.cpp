@@ -125,26 +125,32 @@ bool spanDiffers(const uint8_t* p, size_t n, uint8_t colour)
 }
 
 // Sets n >= 1 pixels from p to a colour; the short spans of a frame's polygons are stored
-// as two overlapping words instead of through a call.
-void storeSpan(uint8_t* p, size_t n, uint8_t colour)
+// as two overlapping words instead of through a call, every length under 17 after two tests.
+[[gnu::always_inline]] inline void storeSpan(uint8_t* p, size_t n, uint8_t colour)
 {
     const uint64_t word = 0x0101010101010101ull * colour;
-    if (n >= 8 && n <= 16) {
+    if (n < 8) {
+        if (n >= 4) {
+            std::memcpy(p, &word, 4);
+            std::memcpy(p + n - 4, &word, 4);
+        } else {
+            p[0] = colour;
+            p[n / 2] = colour;
+            p[n - 1] = colour;
+        }
+    } else if (n <= 16) {
         std::memcpy(p, &word, 8);
         std::memcpy(p + n - 8, &word, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(p, &word, 4);
-        std::memcpy(p + n - 4, &word, 4);
-    } else if (n < 4) {
-        p[0] = colour;
-        p[n / 2] = colour;
-        p[n - 1] = colour;
     } else {
-        // 16 bytes a store, the last one overlapping: memset of a variable size would become a
-        // string instruction here, whose start-up costs more than a polygon's row.
+        // 32 bytes a step, then up to 16 and the last 16 overlapping: memset of a variable size
+        // would become a string instruction here, whose start-up costs more than a polygon's row.
         const uint64_t pair[2] = {word, word};
         uint8_t* const last = p + n - 16;
-        for (; p < last; p += 16) {
+        for (; p + 16 < last; p += 32) {
+            std::memcpy(p, pair, 16);
+            std::memcpy(p + 16, pair, 16);
+        }
+        if (p < last) {
             std::memcpy(p, pair, 16);
         }
         std::memcpy(last, pair, 16);
@@ -621,7 +627,9 @@ struct ScreenEdge {
 // two edges (the edges going down, in the order of the corners, follow one another without
 // an edge going up between them), and returns whether it did so. Each row then has one edge
 // of each kind, and its span runs from the smaller start to the larger, as the general walk
-// draws such a band. Other polygons are left to the general walk.
+// draws such a band. Other polygons are left to the general walk. With narrow, the polygon's box
+// is two pixels wide, so that a row's span is at most one pixel.
+template <bool narrow>
 bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, int bottom)
 {
     // Round the corners from the highest one: the edges of such a polygon go down (or level),
@@ -663,8 +671,21 @@ bool fillTwoChainsOnScreen(Brush& fill, const ScreenPoint points[4], int top, in
     int nextDown = 1;
     int nextUp = upCount - 2;
     const int lastRow = bottom - 1;
+    // Where a narrow polygon's empty rows store their pixel: it holds the colour, so it changes nothing.
+    uint8_t sink = colour;
     for (int y = top;;) {
         const int bandEnd = d.lastRow < u.lastRow ? d.lastRow : u.lastRow;
+        for (; narrow && y <= bandEnd; ++y, row += screenWidth) {
+            const int64_t s0 = d.x >> 32;
+            const int64_t s1 = u.x >> 32;
+            d.x += d.step;
+            u.x += u.step;
+            // Rows of one pixel and empty ones come in no order a branch could follow: the pixel,
+            // or the sink for an empty row, is compared and stored either way.
+            uint8_t* const p = s0 != s1 ? row + (s0 < s1 ? s0 : s1) : &sink;
+            changed = changed || *p != colour;
+            *p = colour;
+        }
         for (; y <= bandEnd; ++y, row += screenWidth) {
             const int64_t s0 = d.x >> 32;
             const int64_t s1 = u.x >> 32;
@@ -753,7 +774,13 @@ void fillPolygon(const ScreenPoint points[4], unsigned outlinedEdges)
     // With every corner on screen (a robot's faces, as a rule) no edge or row needs clipping:
     // each edge starts at its upper end, and every crossing lies between the corners.
     const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
-    if (onScreenWhole && fillTwoChainsOnScreen(fill, points, static_cast<int>(top), static_cast<int>(bottom))) {
+    // A polygon with every corner in one column has no row with a span: only its outline is drawn.
+    if (left == right) {
+        outline(points, onScreenWhole, outlinedEdges);
+        return;
+    }
+    if (onScreenWhole && (right - left == 1 ? fillTwoChainsOnScreen<true>(fill, points, static_cast<int>(top), static_cast<int>(bottom))
+                                            : fillTwoChainsOnScreen<false>(fill, points, static_cast<int>(top), static_cast<int>(bottom)))) {
         finish(fill);
         outline(points, true, outlinedEdges);
         return;
@@ -1142,18 +1169,30 @@ void drawStamp(const PictureStamp& stamp)
     Brush brush = activeBrush(0);
     uint8_t* base = &(*brush.page)[0][0];
     const int count = stamp.runCount < maxStampRuns ? stamp.runCount : maxStampRuns;
-    for (int i = 0; i < count; ++i) {
+    // A run reaching outside the page is left out, so that no stamp can write beyond it.
+    auto inPage = [](const StampRun& run) { return run.length != 0 && run.offset + run.length <= sizeof(Page); };
+    int i = 0;
+    // The page is compared with the runs only until one differs; the runs after it are only stored.
+    for (; i < count && !brush.changed; ++i) {
         const StampRun& run = stamp.runs[i];
-        // A run reaching outside the page is left out, so that no stamp can write beyond it.
-        if (run.length == 0 || run.offset + run.length > sizeof(Page)) {
+        if (inPage(run)) {
+            const uint8_t colour = run.colour & 15;
+            brush.changed = spanDiffers(base + run.offset, run.length, colour);
+            storeSpan(base + run.offset, run.length, colour);
+        }
+    }
+    for (; i < count; ++i) {
+        const StampRun& run = stamp.runs[i];
+        if (!inPage(run)) {
             continue;
         }
-        uint8_t* p = base + run.offset;
         const uint8_t colour = run.colour & 15;
-        if (!brush.changed) {
-            brush.changed = spanDiffers(p, run.length, colour);
+        if (run.length == 1) {
+            // Most runs of a status stamp are a text's single dots: one store, no span dispatch.
+            base[run.offset] = colour;
+        } else {
+            storeSpan(base + run.offset, run.length, colour);
         }
-        storeSpan(p, run.length, colour);
     }
     for (int y = stamp.top; y <= stamp.bottom; ++y) {
         brush.blocks[y] |= stamp.blocks[y - stamp.top];

@@ -251,6 +251,44 @@ TEST_F(RasterReference, PolygonsFillAndOutlineLikeTheReference)
     }
 }
 
+TEST_F(RasterReference, PolygonsOneOrTwoColumnsWideLikeTheReference)
+{
+    // Faces seen edge on: every corner in one column (no row has a span, only the outline is
+    // drawn) or in two neighbouring ones (spans of at most one pixel), with corners in any order
+    // and rows often equal, on screen and across its edges, with any set of outlined edges, on
+    // pages where the fill or the outline may change nothing.
+    for (const int column : {0, 1, 320, 638, 639, -1, 640}) {
+        for (const int width : {0, 1}) {
+            for (int i = 0; i < 300; ++i) {
+                startFrom(i % 3 == 2);
+                const int top = i % 4 == 3 ? pick(-20, 360) : pick(0, 300);
+                const int height = i % 5 == 4 ? 0 : pick(0, i % 2 == 0 ? 6 : 40);
+                ScreenPoint p[4];
+                for (ScreenPoint& q : p) {
+                    q = {static_cast<int16_t>(column + pick(0, width)), static_cast<int16_t>(top + pick(0, height))};
+                }
+                const unsigned edges = i % 3 == 0 ? 0xFu : static_cast<unsigned>(pick(0, 15));
+                const int fill = pick(0, 4), pen = i % 4 == 0 ? fill : pick(0, 4);
+                const uint32_t before = screen.pageVersion[0];
+                setSolidFill(fill);
+                setDrawColor(pen);
+                fillPolygon(p, edges);
+                int changes = reference::polygonFill(expected, static_cast<uint8_t>(fill), p) ? 1 : 0;
+                bool outlined = false;
+                for (int k = 0; k < 4; ++k) {
+                    if ((edges & (1u << k)) != 0) {
+                        const ScreenPoint& a = p[k];
+                        const ScreenPoint& b = p[(k + 1) % 4];
+                        outlined = reference::line(expected, static_cast<uint8_t>(pen), a.x, a.y, b.x, b.y) || outlined;
+                    }
+                }
+                changes += outlined ? 1 : 0;
+                expectSame(before, changes, describe("narrow polygon", p) + " edges " + std::to_string(edges));
+            }
+        }
+    }
+}
+
 TEST_F(RasterReference, TallSlantedPolygonsOnScreenLikeTheReference)
 {
     // Quads from the top row to the bottom one with slanted sides: edge walks of up to 349 rows,
