@@ -775,8 +775,16 @@ void fillPolygon(const ScreenPoint points[4], unsigned outlinedEdges)
     // each edge starts at its upper end, and every crossing lies between the corners.
     const bool onScreenWhole = left >= 0 && right <= maxX && top >= 0 && bottom <= maxY;
     // A polygon with every corner in one column has no row with a span: only its outline is drawn.
+    // Its four edges together set the column's pixels from the top corner to the bottom one, as
+    // one line does (the same pixels in the same colour, one drawing operation).
     if (left == right) {
-        outline(points, onScreenWhole, outlinedEdges);
+        if ((outlinedEdges & 0xFu) == 0xFu) {
+            Brush pen = activeBrush(screen.drawColour);
+            lineTo(pen, left, top, left, bottom);
+            finish(pen);
+        } else {
+            outline(points, onScreenWhole, outlinedEdges);
+        }
         return;
     }
     if (onScreenWhole && (right - left == 1 ? fillTwoChainsOnScreen<true>(fill, points, static_cast<int>(top), static_cast<int>(bottom))
