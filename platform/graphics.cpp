@@ -189,16 +189,17 @@ void fillRect(Brush& brush, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 
 constexpr int64_t fixedOne = int64_t{1} << 32;
 
-// floor(2^40 / d) for each edge height d on screen (1..349), so that an edge's step takes a
-// multiplication: dx floor(2^40 / d) / 2^8 is within 2.5 units of dx 2^32 / d (|dx| < 640).
+// floor(2^40 / d) for each edge height d on screen (1..349) and each run of a line along x
+// (1..639), so that a step takes a multiplication: n floor(2^40 / d) / 2^8 is within 2.5 units of
+// n 2^32 / d (|n| < 640).
 struct EdgeReciprocals {
-    int64_t of[screenHeight];
+    int64_t of[screenWidth];
 };
 
 constexpr EdgeReciprocals makeEdgeReciprocals()
 {
     EdgeReciprocals r{};
-    for (int d = 1; d < screenHeight; ++d) {
+    for (int d = 1; d < screenWidth; ++d) {
         r.of[d] = (int64_t{1} << 40) / d;
     }
     return r;
@@ -206,43 +207,28 @@ constexpr EdgeReciprocals makeEdgeReciprocals()
 
 constexpr EdgeReciprocals edgeReciprocals = makeEdgeReciprocals();
 
-// Sets the pixels of a line whose major axis is x from p on to end, one pixel right a step,
-// moving one row whenever the remainder r (0 <= r < twoDa) passes twoDa; the row moves down
-// (towards larger addresses) or up. end is the line's last pixel, which the walk reaches on its
-// last step and not before (x grows by one every step). With detect, returns whether an old
-// pixel differed from the colour: the old pixels are read only until the first that does (with
-// detect false, 0 is returned).
-template <bool minorUp, bool detect>
-unsigned stepLine(uint8_t* p, const uint8_t* end, int64_t r, int64_t twoDa, int64_t twoAbsDb, uint8_t colour)
+// Sets the count pixels of a line whose major axis is x, from its left end start: after a steps
+// the pixel is a right of start and t >> 32 rows from it (rowStep bytes a row, down or up), t
+// growing by slope a step (see lineOnScreen). No branch depends on where the rows change. With detect, returns whether an old pixel differed from the colour: the old pixels
+// are read only until the first that does, and the ones before it, having the colour already, are
+// not stored.
+template <bool detect>
+unsigned stepRowLine(uint8_t* start, int64_t rowStep, uint64_t t, uint64_t slope, int64_t count, uint8_t colour)
 {
-    for (;;) {
-        if constexpr (detect) {
-            if (*p != colour) {
-                // A change is known: the rest of the line is stored without looking.
-                stepLine<minorUp, false>(p, end, r, twoDa, twoAbsDb, colour);
-                return 1;
-            }
-        }
-        *p = colour;
-        if (p == end) {
-            break;
-        }
-        ++p;
-        if constexpr (minorUp) {
-            r -= twoAbsDb;
-            if (r < 0) {
-                r += twoDa;
-                p -= screenWidth;
-            }
-        } else {
-            r += twoAbsDb;
-            if (r >= twoDa) {
-                r -= twoDa;
-                p += screenWidth;
+    int64_t a = 0;
+    if constexpr (detect) {
+        while (start[a + static_cast<int64_t>(t >> 32) * rowStep] == colour) {
+            ++a;
+            t += slope;
+            if (a == count) {
+                return 0;
             }
         }
     }
-    return 0;
+    for (; a < count; ++a, t += slope) {
+        start[a + static_cast<int64_t>(t >> 32) * rowStep] = colour;
+    }
+    return detect ? 1 : 0;
 }
 
 // Sets the pixels of a line whose major axis is y, from its top end: at is the pixel's offset
@@ -275,7 +261,7 @@ unsigned stepColumnLine(uint8_t* base, uint64_t at, uint64_t step, uint64_t stop
 }
 
 // A line with both end points on screen: every step is on screen, so the walk needs no
-// clipping. A line whose major axis is x starts from its left end with remainder da. One whose
+// clipping. A line whose major axis is x is walked from its left end (see below). One whose
 // major axis is y (diagonals too: their pixels are the same from either end) is walked from its
 // top end over the page's offsets in 32.32 fixed point: at = offset 2^32 + the fraction of x
 // + 1/2, and each row adds screenWidth 2^32 plus dx 2^32 / dy taken 0.6..4.4 units high. Its
@@ -319,21 +305,21 @@ unsigned stepColumnLine(uint8_t* base, uint64_t at, uint64_t step, uint64_t stop
         storeSpan(p, n, colour);
         return;
     }
-    const uint8_t* end = &(*brush.page)[y2][x2];
-    const int64_t twoDa = 2 * dx;
-    const int64_t twoAbsDb = 2 * dy;
+    // Rows moved after a steps, a dy / dx rounded half up along y: v = a dy / dx + 1/2 rounded
+    // down going down, and rounded up less one going up (a whole v gives v - 1). A fraction of v
+    // is a multiple of 1 / (2 dx), at least 2^32 / 1278 units. t starts at 1/2 (going up, 2^12
+    // units less) and its slope is dy 2^32 / dx less under 3.5 units (0 < dy < dx < 640), then 4
+    // added: the excess (0.5..4 units a step, 639 steps at most) stays under 2^12 units and never
+    // reaches a fraction, so t >> 32 is exactly the Bresenham row.
+    const uint64_t slope = static_cast<uint64_t>(((dy * edgeReciprocals.of[dx]) >> 8) + 4);
     const bool up = y2 < y1;
+    const int64_t rowStep = up ? -screenWidth : screenWidth;
+    const uint64_t t = (uint64_t{1} << 31) - (up ? uint64_t{1} << 12 : 0);
     if (brush.changed) {
-        if (up) {
-            stepLine<true, false>(p, end, dx, twoDa, twoAbsDb, colour);
-        } else {
-            stepLine<false, false>(p, end, dx, twoDa, twoAbsDb, colour);
-        }
-        return;
+        stepRowLine<false>(p, rowStep, t, slope, dx + 1, colour);
+    } else {
+        brush.changed = stepRowLine<true>(p, rowStep, t, slope, dx + 1, colour) != 0;
     }
-    const unsigned diff = up ? stepLine<true, true>(p, end, dx, twoDa, twoAbsDb, colour)
-                             : stepLine<false, true>(p, end, dx, twoDa, twoAbsDb, colour);
-    brush.changed = diff != 0;
 }
 
 // Steps along the major axis from (a1, b1) to (a2, b2), a1 <= a2, |b2 - b1| <= a2 - a1,
