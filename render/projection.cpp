@@ -44,6 +44,7 @@ namespace {
 // Two doubles worked on at once: the divisions, which dominate projection, then run in pairs.
 // Each lane does exactly projectPoint's operations in its order, so results are the same doubles.
 typedef double DoublePair __attribute__((vector_size(16)));
+typedef int64_t LongLanes __attribute__((vector_size(16)));
 
 // The divisor w of two points at depths z, as projectPoint takes it.
 DoublePair pairDivisor(const DoublePair& z) {
@@ -149,17 +150,31 @@ ProjectedPart projectPart(const BodyPart& part) {
 
 namespace {
 
+// Projected corners 1..8 of a part, each coordinate in its own row (element 0 unused): a corner
+// is read by its number alone, and pairs of corners are stored whole.
+struct ProjectedCorners {
+    double x[9];
+    double y[9];
+    double z[9];
+};
+
 // Projects corners 1..8 of a part, as projectPart does, and takes their screen positions, as
-// toScreenPoint does, two corners at a time.
-void projectPartToScreen(const BodyPart& part, ProjectedPart& projected, ScreenPoint screen[9]) {
+// toScreenPoint does, two corners at a time. Returns the corners before the eye (z < 500):
+// bit c - 1 for corner c.
+unsigned projectPartToScreen(const BodyPart& part, ProjectedCorners& projected, ScreenPoint screen[9]) {
     const CoordinateRange range = coordinateRange();
-    projected.corners[0] = Point3{0, 0, 0};
-    screen[0] = ScreenPoint{0, 0};
+    // The corners' bits are gathered in the lanes and joined once at the end.
+    LongLanes beforeEye = {0, 0};
     for (int c = 1; c <= 8; c += 2) {
         const ProjectedPair pair = projectPair(part.corners[c], part.corners[c + 1]);
-        storePair(pair, projected.corners[c], projected.corners[c + 1]);
+        std::memcpy(&projected.x[c], &pair.x, sizeof pair.x);
+        std::memcpy(&projected.y[c], &pair.y, sizeof pair.y);
+        std::memcpy(&projected.z[c], &pair.z, sizeof pair.z);
         screenPair(pair.x, pair.y, range, &screen[c]);
+        const LongLanes cornerBits = {1 << (c - 1), 1 << c};
+        beforeEye |= (DoublePair{part.corners[c].z, part.corners[c + 1].z} < 500.0) & cornerBits;
     }
+    return static_cast<unsigned>(beforeEye[0] | beforeEye[1]);
 }
 
 // The mean of corners 1..8, each coordinate summed and divided by 8.
@@ -181,12 +196,89 @@ bool validFace(const int16_t corners[5]) {
     return ((lanes - 0x0001000100010001ull) & 0xFFF8FFF8FFF8FFF8ull) == 0;
 }
 
-// A face with a corner at or behind the eye (w <= 0) has no picture and is not drawn.
-bool faceBeforeEye(const int16_t corners[5], const BodyPart& part) {
-    for (int k = 1; k <= 4; ++k)
-        if (!(part.corners[corners[k]].z < 500.0))
-            return false;
-    return true;
+// A face's four edges as sets of corners, edge k in byte k with bit c - 1 set for each of its
+// corners c (1..8).
+uint32_t faceEdgeKeys(const int16_t corners[5]) {
+    uint32_t keys = 0;
+    for (int k = 0; k < 4; ++k) {
+        const unsigned a = static_cast<unsigned>(corners[k + 1]);
+        const unsigned b = static_cast<unsigned>(corners[(k + 1) % 4 + 1]);
+        keys |= ((1u << (a - 1)) | (1u << (b - 1))) << (8 * k);
+    }
+    return keys;
+}
+
+// The edges of one face (bit k for edge k) that are also among another face's edges.
+unsigned edgesAlsoIn(uint32_t keys, uint32_t others) {
+    unsigned shared = 0;
+    for (int k = 0; k < 4; ++k) {
+        // A byte of v is zero where the other face has this edge.
+        const uint32_t v = others ^ (((keys >> (8 * k)) & 0xFFu) * 0x01010101u);
+        if (((v - 0x01010101u) & ~v & 0x80808080u) != 0)
+            shared |= 1u << k;
+    }
+    return shared;
+}
+
+// Bit f - 1 set for each drawable face f that turns towards the viewer.
+unsigned visibleFaceSet(const FacePlan& plan, const ProjectedCorners& part) {
+    // The mean of corners 1..8, as meanOfCorners takes it.
+    double mx = 0, my = 0, mz = 0;
+    for (int c = 1; c <= 8; ++c) {
+        mx += part.x[c];
+        my += part.y[c];
+        mz += part.z[c];
+    }
+    mx /= 8;
+    my /= 8;
+    mz /= 8;
+    unsigned visible = 0;
+    // Every row is worked out, so that the loop has no exits; one not drawable is masked off.
+    for (int i = 0; i < 6; ++i) {
+        const int a = plan.corners[i][0];
+        const int b = plan.corners[i][1];
+        const int c = plan.corners[i][2];
+        const double ux = part.x[a] - part.x[b], uy = part.y[a] - part.y[b], uz = part.z[a] - part.z[b];
+        const double vx = part.x[c] - part.x[b], vy = part.y[c] - part.y[b], vz = part.z[c] - part.z[b];
+        const double nx = uy * vz - uz * vy;
+        const double ny = uz * vx - ux * vz;
+        const double nz = ux * vy - uy * vx;
+        const double dx = part.x[a] - mx, dy = part.y[a] - my, dz = part.z[a] - mz;
+        // A normal pointing into the part is turned round: the face turns towards the viewer
+        // when the outward normal's z is above 0.
+        const bool inward = dx * nx + dy * ny + dz * nz < 0;
+        const bool towards = inward ? nz < 0 : nz > 0;
+        visible |= static_cast<unsigned>(towards) << i;
+    }
+    return visible & plan.drawable;
+}
+
+void drawPart(const FacePlan& plan, const BodyPart& part, const int16_t faceColours[7]) {
+    // Each corner's screen position is taken once, though up to three faces share it.
+    ProjectedCorners projected;
+    ScreenPoint screenCorners[9];
+    const unsigned beforeEye = projectPartToScreen(part, projected, screenCorners);
+    unsigned drawn = visibleFaceSet(plan, projected);
+    // A face with a corner at or behind the eye (w <= 0) has no picture and is not drawn.
+    if (beforeEye != 0xFFu)
+        for (int i = 0; i < 6; ++i)
+            if ((plan.cornerSet[i] & ~beforeEye) != 0)
+                drawn &= ~(1u << i);
+    while (drawn != 0) {
+        const int i = std::countr_zero(drawn);
+        drawn &= drawn - 1;
+        // An edge that a later face outlines too is left to that face. Its outline comes after
+        // everything drawn over this face's, in the same colour and over the same pixels (a line
+        // and its reverse set the same pixels), so the picture is the same with one drawing less.
+        unsigned later = 0;
+        for (unsigned rest = drawn; rest != 0; rest &= rest - 1)
+            later |= plan.sharedEdges[i][std::countr_zero(rest)];
+        ScreenPoint polygon[4];
+        for (int k = 0; k < 4; ++k)
+            polygon[k] = screenCorners[plan.corners[i][k]];
+        setSolidFill(faceColours[i + 1]);
+        fillPolygon(polygon, 0xFu & ~later);
+    }
 }
 
 } // namespace
@@ -221,122 +313,85 @@ void projectToScreen(const Point3 points[], int count, double dz, double nearLim
     }
 }
 
-void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {
-    const Point3 m = partCentre(part);
-    visible[0] = false;
-    for (int f = 1; f <= 6; ++f) {
-        if (!validFace(faceCorners[f])) {
-            visible[f] = false;
+void makeFacePlan(const int16_t faceCorners[7][5], FacePlan& plan) {
+    plan = FacePlan{};
+    std::memcpy(plan.table, faceCorners, sizeof plan.table);
+    uint32_t keys[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const int16_t* row = faceCorners[i + 1];
+        if (!validFace(row)) {
+            // Four times the same corner: a face of no area, never visible, and masked off anyway.
+            for (int k = 0; k < 4; ++k)
+                plan.corners[i][k] = 1;
             continue;
         }
-        const Point3& a = part.corners[faceCorners[f][1]];
-        const Point3& b = part.corners[faceCorners[f][2]];
-        const Point3& c = part.corners[faceCorners[f][3]];
-        const double ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z;
-        const double vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
-        const double nx = uy * vz - uz * vy;
-        const double ny = uz * vx - ux * vz;
-        double nz = ux * vy - uy * vx;
-        const double dx = a.x - m.x, dy = a.y - m.y, dz = a.z - m.z;
-        // A normal pointing into the part is turned round; only its z is used.
-        if (dx * nx + dy * ny + dz * nz < 0)
-            nz = -nz;
-        visible[f] = nz > 0;
+        plan.drawable = static_cast<uint8_t>(plan.drawable | (1u << i));
+        for (int k = 0; k < 4; ++k) {
+            plan.corners[i][k] = static_cast<uint8_t>(row[k + 1]);
+            plan.cornerSet[i] = static_cast<uint8_t>(plan.cornerSet[i] | (1u << (row[k + 1] - 1)));
+        }
+        keys[i] = faceEdgeKeys(row);
     }
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            if (keys[i] != 0 && keys[j] != 0)
+                plan.sharedEdges[i][j] = static_cast<uint8_t>(edgesAlsoIn(keys[i], keys[j]));
 }
 
-namespace {
-
-// For each pair of faces f < g, the edges of f (bit k: corner k + 1 to the next) that g has
-// too. Only faces whose rows name corners 1..8 take part: no other face is drawn.
-struct SharedEdges {
-    uint8_t of[7][7];
-};
-
-// A face's four edges as sets of corners, edge k in byte k with bit c - 1 set for each of its
-// corners c (1..8).
-uint32_t faceEdgeKeys(const int16_t corners[5]) {
-    uint32_t keys = 0;
-    for (int k = 0; k < 4; ++k) {
-        const unsigned a = static_cast<unsigned>(corners[k + 1]);
-        const unsigned b = static_cast<unsigned>(corners[(k + 1) % 4 + 1]);
-        keys |= ((1u << (a - 1)) | (1u << (b - 1))) << (8 * k);
+void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part, bool visible[7]) {
+    FacePlan plan;
+    makeFacePlan(faceCorners, plan);
+    ProjectedCorners corners{};
+    for (int c = 1; c <= 8; ++c) {
+        corners.x[c] = part.corners[c].x;
+        corners.y[c] = part.corners[c].y;
+        corners.z[c] = part.corners[c].z;
     }
-    return keys;
-}
-
-// The edges of one face (bit k for edge k) that are also among another face's edges.
-unsigned edgesAlsoIn(uint32_t keys, uint32_t others) {
-    unsigned shared = 0;
-    for (int k = 0; k < 4; ++k) {
-        // A byte of v is zero where the other face has this edge.
-        const uint32_t v = others ^ (((keys >> (8 * k)) & 0xFFu) * 0x01010101u);
-        if (((v - 0x01010101u) & ~v & 0x80808080u) != 0)
-            shared |= 1u << k;
-    }
-    return shared;
-}
-
-SharedEdges findSharedEdges(const int16_t faceCorners[7][5]) {
-    SharedEdges shared{};
-    uint32_t keys[7] = {};
+    const unsigned set = visibleFaceSet(plan, corners);
+    visible[0] = false;
     for (int f = 1; f <= 6; ++f)
-        keys[f] = validFace(faceCorners[f]) ? faceEdgeKeys(faceCorners[f]) : 0;
-    for (int f = 1; f <= 6; ++f)
-        for (int g = f + 1; g <= 6; ++g)
-            if (keys[f] != 0 && keys[g] != 0)
-                shared.of[f][g] = static_cast<uint8_t>(edgesAlsoIn(keys[f], keys[g]));
-    return shared;
+        visible[f] = ((set >> (f - 1)) & 1u) != 0;
 }
-
-void drawPart(const int16_t faceCorners[7][5], const SharedEdges& shared, const BodyPart& part,
-              const int16_t faceColours[7]) {
-    // Each corner's screen position is taken once, though up to three faces share it.
-    ProjectedPart projected;
-    ScreenPoint screenCorners[9];
-    projectPartToScreen(part, projected, screenCorners);
-    bool visible[7];
-    findVisibleFaces(faceCorners, projected, visible);
-    bool drawn[7];
-    for (int f = 1; f <= 6; ++f)
-        drawn[f] = visible[f] && faceBeforeEye(faceCorners[f], part);
-    for (int f = 1; f <= 6; ++f) {
-        if (!drawn[f])
-            continue;
-        // An edge that a later face outlines too is left to that face. Its outline comes after
-        // everything drawn over this face's, in the same colour and over the same pixels (a line
-        // and its reverse set the same pixels), so the picture is the same with one drawing less.
-        unsigned later = 0;
-        for (int g = f + 1; g <= 6; ++g)
-            later |= drawn[g] ? shared.of[f][g] : 0u;
-        ScreenPoint polygon[4];
-        for (int k = 0; k < 4; ++k)
-            polygon[k] = screenCorners[faceCorners[f][k + 1]];
-        setSolidFill(faceColours[f]);
-        fillPolygon(polygon, 0xFu & ~later);
-    }
-}
-
-} // namespace
 
 void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]) {
-    drawPart(faceCorners, findSharedEdges(faceCorners), part, faceColours);
+    FacePlan plan;
+    makeFacePlan(faceCorners, plan);
+    drawPart(plan, part, faceColours);
 }
 
 void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
-    double key[12];
+    // Keys in pairs, key 0 an infinity that is never below another.
+    DoublePair key[6];
+    key[0][0] = __builtin_inf();
+    for (int r = 1; r <= partCount; ++r)
+        key[r / 2][r % 2] = partCentre(robot.parts[r]).z;
     order[0] = 0;
-    key[0] = 0;
+    // With all keys different, a part's place is one more than the number of keys below its
+    // own: no comparison branches. Equal keys (or NaN) share a count and leave a place empty;
+    // then the exchange sort below decides, whose choice among equal keys is kept.
+    unsigned places = 0;
+    for (int r = 1; r <= partCount; ++r) {
+        const double k = key[r / 2][r % 2];
+        LongLanes below = {0, 0};
+        for (int p = 0; p < 6; ++p)
+            below -= key[p] < k;
+        const int64_t count = below[0] + below[1];
+        order[count + 1] = static_cast<int16_t>(r);
+        places |= 1u << count;
+    }
+    if (places == (1u << partCount) - 1)
+        return;
+    double keys[12];
     for (int r = 1; r <= partCount; ++r) {
         order[r] = static_cast<int16_t>(r);
-        key[r] = partCentre(robot.parts[r]).z;
+        keys[r] = key[r / 2][r % 2];
     }
     for (int r = 1; r <= partCount - 1; ++r) {
         for (int s = partCount; s >= r + 1; --s) {
-            if (key[s] < key[r]) {
-                const double k = key[r];
-                key[r] = key[s];
-                key[s] = k;
+            if (keys[s] < keys[r]) {
+                const double k = keys[r];
+                keys[r] = keys[s];
+                keys[s] = k;
                 const int16_t o = order[r];
                 order[r] = order[s];
                 order[s] = o;
@@ -345,15 +400,50 @@ void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
     }
 }
 
-void drawRobot(const Robot& robot) {
+void reorderPartsByDepth(const Robot& robot, int16_t order[12]) {
+    // Keys rising strictly along the order leave no other: every key differs, none is NaN.
+    double previous = -__builtin_inf();
+    for (int i = 1; i <= partCount; ++i) {
+        const double key = partCentre(robot.parts[order[i]]).z;
+        if (!(previous < key)) {
+            orderPartsByDepth(robot, order);
+            return;
+        }
+        previous = key;
+    }
+}
+
+namespace {
+
+// The parts in depth order, outlined in red while hitFlash is above 0.
+void drawRobotParts(const Robot& robot, const FacePlan& plan, const int16_t order[12]) {
     if (robot.hitFlash > 0) setDrawColor(colourRed);
+    for (int i = 1; i <= partCount; ++i)
+        drawPart(plan, robot.parts[order[i]], robot.faceColours);
+    setDrawColor(colourWhite);
+}
+
+} // namespace
+
+void drawRobot(const Robot& robot) {
+    FacePlan plan;
+    makeFacePlan(robot.faceCorners, plan);
     int16_t order[12];
     orderPartsByDepth(robot, order);
-    // Every part has the robot's face rows: which edges faces share is found once.
-    const SharedEdges shared = findSharedEdges(robot.faceCorners);
-    for (int i = 1; i <= partCount; ++i)
-        drawPart(robot.faceCorners, shared, robot.parts[order[i]], robot.faceColours);
-    setDrawColor(colourWhite);
+    drawRobotParts(robot, plan, order);
+}
+
+void drawRobot(const Robot& robot, RobotDrawing& kept) {
+    if (!kept.made) {
+        makeFacePlan(robot.faceCorners, kept.faces);
+        orderPartsByDepth(robot, kept.order);
+        kept.made = true;
+    } else {
+        if (std::memcmp(kept.faces.table, robot.faceCorners, sizeof kept.faces.table) != 0)
+            makeFacePlan(robot.faceCorners, kept.faces);
+        reorderPartsByDepth(robot, kept.order);
+    }
+    drawRobotParts(robot, kept.faces, kept.order);
 }
 
 double robotDepthKey(const Robot& robot) { return robot.parts[1].corners[5].z; }

@@ -38,8 +38,32 @@ void findVisibleFaces(const int16_t faceCorners[7][5], const ProjectedPart& part
 void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const int16_t faceColours[7]);
 // Writes the robot's part numbers into order[1..11], farthest (smallest centre z) first.
 void orderPartsByDepth(const Robot& robot, int16_t order[12]);
+// Does what orderPartsByDepth does, with order[1..11] holding parts 1..11 in some order on entry
+// (an earlier result): kept without sorting when its keys rise strictly, as most frames.
+void reorderPartsByDepth(const Robot& robot, int16_t order[12]);
+// What drawing a part needs of a face table, worked out once for every part that shares it.
+struct FacePlan {
+    int16_t table[7][5];       // the face table it was made from
+    uint8_t drawable;          // bit f - 1 for each face f whose row names corners 1..8 only (no other is drawn)
+    uint8_t corners[6][4];     // [f - 1]: the corners of drawable face f in row order (1, 1, 1, 1 for the rest)
+    uint8_t cornerSet[6];      // [f - 1]: bit c - 1 set for each corner c of drawable face f
+    uint8_t sharedEdges[6][6]; // [f - 1][g - 1], f < g: the edges of face f (bit k: corner k to k + 1) face g has too
+};
+
+// Works out the plan of a face table.
+void makeFacePlan(const int16_t faceCorners[7][5], FacePlan& plan);
 // Draws the robot's parts in depth order, outlined in red while hitFlash is above 0
 // (fadeHitFlash counts the drawings off).
 void drawRobot(const Robot& robot);
+// What drawing a robot keeps from one frame to the next, for the next to take over.
+struct RobotDrawing {
+    bool made;         // false until a robot is drawn with it
+    FacePlan faces;    // the plan of the face table last drawn
+    int16_t order[12]; // the depth order of the parts last drawn
+};
+
+// Draws the robot as drawRobot does, taking over from kept what still holds and keeping what
+// this drawing works out.
+void drawRobot(const Robot& robot, RobotDrawing& kept);
 // Returns the z of corner 5 of the head: the robot with the smaller key is drawn first.
 double robotDepthKey(const Robot& robot);

@@ -157,11 +157,11 @@ void composeFrame(const Robot& robot1, const Robot& robot2, const ArenaFloor& fl
     plotStarfield(stars);
     drawFloor(floor);
     if (robotDepthKey(robot2) <= robotDepthKey(robot1)) {
-        drawRobot(robot2);
-        drawRobot(robot1);
+        drawRobot(robot2, pages.robots[1]);
+        drawRobot(robot1, pages.robots[0]);
     } else {
-        drawRobot(robot1);
-        drawRobot(robot2);
+        drawRobot(robot1, pages.robots[0]);
+        drawRobot(robot2, pages.robots[1]);
     }
     drawStatusStamped(robot1, robot2, pages.status);
     if (!message.empty()) {

@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "render/camera.h"
+#include "render/projection.h"
 #include "robot/robot.h"
 
 // Number of stars.
@@ -36,8 +37,9 @@ struct StatusStamp {
 
 // The two drawing pages a match flips between, and what the frames drawn on them keep.
 struct FramePages {
-    int16_t drawPage;   // the page the next frame is drawn on (0 or 1)
-    StatusStamp status; // the status display as last drawn
+    int16_t drawPage;           // the page the next frame is drawn on (0 or 1)
+    StatusStamp status;         // the status display as last drawn
+    RobotDrawing robots[2];     // what the drawings of robot 1 and robot 2 keep
 };
 
 // Draws and shows one frame (the stars where stepStarfield takes them next); a non-empty

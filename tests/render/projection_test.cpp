@@ -168,6 +168,21 @@ TEST_F(ProjectionTest, PartsProjectCornerByCornerAndCentresAreMeans) {
         EXPECT_EQ(projected.corners[c].y, expected.y) << c;
         EXPECT_EQ(projected.corners[c].z, expected.z) << c;
     }
+    // Corners at, beside and behind the eye, or not numbers at all, as projectPoint takes them.
+    BodyPart odd{};
+    const double zs[9] = {0, 500.0, 499.9999999999999, 500.0000000000001, 1e300, double(NAN), -HUGE_VAL, 0.0, 499.0};
+    for (int c = 1; c <= 8; ++c)
+        odd.corners[c] = {100.0 + c, 50.0 - c, zs[c]};
+    const ProjectedPart oddProjected = projectPart(odd);
+    for (int c = 1; c <= 8; ++c) {
+        const Point3 expected = projectPoint(odd.corners[c]);
+        for (int k = 0; k < 3; ++k) {
+            const double got = k == 0 ? oddProjected.corners[c].x : k == 1 ? oddProjected.corners[c].y : oddProjected.corners[c].z;
+            const double want = k == 0 ? expected.x : k == 1 ? expected.y : expected.z;
+            EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0 || (std::isnan(got) && std::isnan(want)))
+                << "corner " << c << ", coordinate " << k << ": " << got << ", not " << want;
+        }
+    }
     // Corner 0 is not a corner: whatever it holds does not count.
     part.corners[0] = {1e6, 1e6, 1e6};
     const Point3 m = partCentre(part);
@@ -496,6 +511,93 @@ TEST_F(ProjectionTest, DepthKeysAreCentresOfTheUnprojectedCorners) {
     orderPartsByDepth(r, order);
     EXPECT_EQ(order[1], 2);
     EXPECT_EQ(order[11], 1);
+}
+
+TEST_F(ProjectionTest, ReorderingFromAnEarlierOrderGivesTheFreshOrder) {
+    // An earlier order is kept only where its keys rise strictly: otherwise (a part moved past
+    // another, equal keys whose fresh order differs, NaN) the result is orderPartsByDepth's.
+    const int16_t numbered[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const int16_t backwards[12] = {0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    const int16_t tiesSwapped[12] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const double rising[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const double twoEqual[12] = {0, 1, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const double zeros[12] = {0, 0.0, -0.0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const double withNaN[12] = {0, 1, 2, 3, 4, double(NAN), 6, 7, 8, 9, 10, 11};
+    const double mixed[12] = {0, -3, 7, -3.5, 0, 7, -100, 2, 2, 9, -3, 0.5};
+    const double moved[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 7.5};
+    const struct {
+        const double* keys;
+        const int16_t* earlier;
+    } cases[] = {
+        {rising, numbered},  {rising, backwards}, {twoEqual, numbered}, {twoEqual, tiesSwapped},
+        {zeros, numbered},   {zeros, tiesSwapped}, {withNaN, numbered}, {mixed, numbered},
+        {mixed, backwards},  {moved, numbered},
+    };
+    for (const auto& c : cases) {
+        const Robot robot = robotWithKeys(c.keys);
+        int16_t fresh[12];
+        orderPartsByDepth(robot, fresh);
+        int16_t order[12];
+        std::memcpy(order, c.earlier, sizeof order);
+        reorderPartsByDepth(robot, order);
+        for (int i = 1; i <= partCount; ++i)
+            EXPECT_EQ(order[i], fresh[i]) << "position " << i << " of case " << (&c - cases);
+    }
+}
+
+TEST_F(ProjectionTest, AKeptDrawingFollowsChangesOfTheFaceTableAndTheDepthOrder) {
+    // Drawn frame after frame with what the earlier drawings kept, a robot looks as drawn
+    // afresh, while its face table changes (rows exchanged, so other colours show; reversed;
+    // a row made bad; back) and parts move.
+    int16_t reversed[7][5];
+    reversedFaces(reversed);
+    int16_t exchanged[7][5];
+    std::memcpy(exchanged, renderFaces, sizeof exchanged);
+    std::memcpy(exchanged[1], renderFaces[4], sizeof exchanged[1]);
+    std::memcpy(exchanged[4], renderFaces[1], sizeof exchanged[4]);
+    Robot robot = blockRobot(cuboid(300, 340, 150, 190, -20, 20), 2);
+    for (int p = 1; p <= partCount; ++p) {
+        robot.parts[p] = turned(cuboid(-30, 30, -20, 20, -10, 10), 17.0 * p, 9.0 * p);
+        for (int c = 1; c <= 8; ++c) {
+            robot.parts[p].corners[c].x += 60.0 + 45.0 * p;
+            robot.parts[p].corners[c].y += 170.0 + 4.0 * p;
+            robot.parts[p].corners[c].z += 7.0 * ((p * 5) % 11);
+        }
+    }
+    for (int f = 1; f <= 6; ++f)
+        robot.faceColours[f] = static_cast<int16_t>(8 + f);
+    RobotDrawing kept{};
+    for (int frame = 0; frame < 8; ++frame) {
+        if (frame == 1)
+            std::memcpy(robot.faceCorners, exchanged, sizeof robot.faceCorners);
+        if (frame == 2)
+            std::memcpy(robot.faceCorners, reversed, sizeof robot.faceCorners);
+        if (frame == 4)
+            robot.faceCorners[3][2] = 9;
+        if (frame == 6)
+            std::memcpy(robot.faceCorners, renderFaces, sizeof robot.faceCorners);
+        // Parts 1 and 11 pass each other over the frames, and two parts come to equal depths.
+        for (int c = 1; c <= 8; ++c) {
+            robot.parts[1].corners[c].z += 12;
+            robot.parts[11].corners[c].z -= 12;
+        }
+        if (frame == 5)
+            robot.parts[4] = robot.parts[7];
+        drawOnPage(0);
+        clearPage();
+        setDrawColor(15);
+        drawRobot(robot, kept);
+        drawOnPage(1);
+        clearPage();
+        setDrawColor(15);
+        drawRobot(robot);
+        ASSERT_EQ(std::memcmp(screen.pages[0], screen.pages[1], sizeof(Page)), 0) << "frame " << frame;
+        int16_t fresh[12];
+        orderPartsByDepth(robot, fresh);
+        for (int i = 1; i <= partCount; ++i)
+            EXPECT_EQ(kept.order[i], fresh[i]) << "frame " << frame << ", position " << i;
+    }
+    drawOnPage(0);
 }
 
 TEST_F(ProjectionTest, RobotDepthKeyIsTheHeadsFifthCorner) {
