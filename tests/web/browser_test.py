@@ -190,6 +190,25 @@ class Browser:
         self.send("Page.enable")
         self.send("Runtime.enable")
 
+    def navigate(self, url):
+        """Opens url and waits for its load event."""
+        seen = len(self.events)
+        self.send("Page.navigate", {"url": url})
+        self.wait_for_load(seen, url)
+
+    def wait_for_load(self, seen, what, timeout=20):
+        """Waits for a page's load event among the events after the first seen: a script run
+        while a document is being replaced goes to the old one, which is then closed under it."""
+        end = time.monotonic() + min(timeout, remaining())
+        while not any(e.get("method") == "Page.loadEventFired" for e in self.events[seen:]):
+            try:
+                message = self.messages.get(timeout=max(0.01, end - time.monotonic()))
+            except queue.Empty:
+                raise Failure(f"{what} did not load")
+            if message is None:
+                raise Failure("Chromium closed its DevTools pipe")
+            self.events.append(message)
+
     def evaluate(self, expression):
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
                                                 "awaitPromise": True})
@@ -445,7 +464,7 @@ def rename_robot(browser, renamed):
 
 
 def play(browser, base, reference, renamed, out, notes):
-    browser.send("Page.navigate", {"url": base + "/index.html"})
+    browser.navigate(base + "/index.html")
 
     # The text screen first: the program's folder, then the loading line growing dot by dot.
     loading = wait_for(browser, "the loading line", lambda s: "Loading." in s.get("transcript", ""), 20)
@@ -508,7 +527,7 @@ def play(browser, base, reference, renamed, out, notes):
 
 
 def bad_shape_file(browser, base, out):
-    browser.send("Page.navigate", {"url": base + "/bad/index.html"})
+    browser.navigate(base + "/bad/index.html")
     wait_for(browser, "the menu (bad shape file)", lambda s: s.get("picture") == "page", 20)
     time.sleep(0.3)
     click(browser, *PLAY)
@@ -521,7 +540,7 @@ def bad_shape_file(browser, base, out):
 
 def ctrl_break(browser, base, out):
     """Ctrl+Pause in the menu ends the game with status 255, and the page says so."""
-    browser.send("Page.navigate", {"url": base + "/index.html"})
+    browser.navigate(base + "/index.html")
     wait_for(browser, "the menu (Ctrl+Break)", lambda s: s.get("picture") == "page", 20)
     click(browser, 600, 20)  # a black corner of the menu: only the keyboard goes to the picture
     press_key(browser, "Pause", "Pause", 19, modifiers=2)
@@ -533,9 +552,12 @@ def ctrl_break(browser, base, out):
     # "Start again" starts the game afresh.
     again = browser.evaluate('(() => { const r = document.getElementById("again").getBoundingClientRect();'
                              ' return [r.left + r.width / 2, r.top + r.height / 2]; })()')
+    seen = len(browser.events)
     for kind, buttons in (("mousePressed", 1), ("mouseReleased", 0)):
         browser.send("Input.dispatchMouseEvent", {"type": kind, "x": again[0], "y": again[1], "button": "left",
                                                   "buttons": buttons, "clickCount": 1})
+    # The button reloads the page.
+    browser.wait_for_load(seen, "the page started again")
     wait_for(browser, "the game started again", lambda s: s.get("picture") == "text" and not s.get("ended")
              and s.get("transcript", "").startswith("/roboduel/\nLoading."), 20, ended_fails=False)
 
