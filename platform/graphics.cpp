@@ -209,9 +209,9 @@ constexpr EdgeReciprocals edgeReciprocals = makeEdgeReciprocals();
 
 // Sets the count pixels of a line whose major axis is x, from its left end start: after a steps
 // the pixel is a right of start and t >> 32 rows from it (rowStep bytes a row, down or up), t
-// growing by slope a step (see lineOnScreen). No branch depends on where the rows change. With detect, returns whether an old pixel differed from the colour: the old pixels
-// are read only until the first that does, and the ones before it, having the colour already, are
-// not stored.
+// growing by slope a step (see lineOnScreen). No branch depends on where the rows change. With
+// detect, returns whether an old pixel differed from the colour: the old pixels are read only
+// until the first that does, and the ones before it, having the colour already, are not stored.
 template <bool detect>
 unsigned stepRowLine(uint8_t* start, int64_t rowStep, uint64_t t, uint64_t slope, int64_t count, uint8_t colour)
 {

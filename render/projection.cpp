@@ -359,39 +359,48 @@ void drawPartSolid(const int16_t faceCorners[7][5], const BodyPart& part, const 
     drawPart(plan, part, faceColours);
 }
 
-void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
+namespace {
+
+// The depth key of each part r, keys[r]: its centre's z (keys[0] unused).
+void partDepthKeys(const Robot& robot, double keys[12]) {
+    keys[0] = 0;
+    for (int r = 1; r <= partCount; ++r)
+        keys[r] = partCentre(robot.parts[r]).z;
+}
+
+// Writes parts 1..11 into order[1..11] by rising key, as the exchange sort below places them.
+void orderByKeys(const double keys[12], int16_t order[12]) {
     // Keys in pairs, key 0 an infinity that is never below another.
     DoublePair key[6];
     key[0][0] = __builtin_inf();
     for (int r = 1; r <= partCount; ++r)
-        key[r / 2][r % 2] = partCentre(robot.parts[r]).z;
+        key[r / 2][r % 2] = keys[r];
     order[0] = 0;
     // With all keys different, a part's place is one more than the number of keys below its
     // own: no comparison branches. Equal keys (or NaN) share a count and leave a place empty;
     // then the exchange sort below decides, whose choice among equal keys is kept.
     unsigned places = 0;
     for (int r = 1; r <= partCount; ++r) {
-        const double k = key[r / 2][r % 2];
         LongLanes below = {0, 0};
         for (int p = 0; p < 6; ++p)
-            below -= key[p] < k;
+            below -= key[p] < keys[r];
         const int64_t count = below[0] + below[1];
         order[count + 1] = static_cast<int16_t>(r);
         places |= 1u << count;
     }
     if (places == (1u << partCount) - 1)
         return;
-    double keys[12];
+    double sorted[12];
     for (int r = 1; r <= partCount; ++r) {
         order[r] = static_cast<int16_t>(r);
-        keys[r] = key[r / 2][r % 2];
+        sorted[r] = keys[r];
     }
     for (int r = 1; r <= partCount - 1; ++r) {
         for (int s = partCount; s >= r + 1; --s) {
-            if (keys[s] < keys[r]) {
-                const double k = keys[r];
-                keys[r] = keys[s];
-                keys[s] = k;
+            if (sorted[s] < sorted[r]) {
+                const double k = sorted[r];
+                sorted[r] = sorted[s];
+                sorted[s] = k;
                 const int16_t o = order[r];
                 order[r] = order[s];
                 order[s] = o;
@@ -400,16 +409,26 @@ void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
     }
 }
 
+} // namespace
+
+void orderPartsByDepth(const Robot& robot, int16_t order[12]) {
+    double keys[12];
+    partDepthKeys(robot, keys);
+    orderByKeys(keys, order);
+}
+
 void reorderPartsByDepth(const Robot& robot, int16_t order[12]) {
+    double keys[12];
+    partDepthKeys(robot, keys);
     // Keys rising strictly along the order leave no other: every key differs, none is NaN.
     double previous = -__builtin_inf();
     for (int i = 1; i <= partCount; ++i) {
-        const double key = partCentre(robot.parts[order[i]]).z;
-        if (!(previous < key)) {
-            orderPartsByDepth(robot, order);
+        const int r = order[i];
+        if (r < 1 || r > partCount || !(previous < keys[r])) {
+            orderByKeys(keys, order);
             return;
         }
-        previous = key;
+        previous = keys[r];
     }
 }
 

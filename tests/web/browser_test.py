@@ -170,12 +170,7 @@ class Browser:
         os.write(self.commands, json.dumps(message).encode() + b"\0")
         end = time.monotonic() + min(timeout, remaining())
         while True:
-            try:
-                reply = self.messages.get(timeout=max(0.01, end - time.monotonic()))
-            except queue.Empty:
-                raise Failure(f"no answer to {method}")
-            if reply is None:
-                raise Failure("Chromium closed its DevTools pipe")
+            reply = self._next_message(end, f"no answer to {method}")
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise Failure(f"{method}: {reply['error']}")
@@ -201,13 +196,17 @@ class Browser:
         while a document is being replaced goes to the old one, which is then closed under it."""
         end = time.monotonic() + min(timeout, remaining())
         while not any(e.get("method") == "Page.loadEventFired" for e in self.events[seen:]):
-            try:
-                message = self.messages.get(timeout=max(0.01, end - time.monotonic()))
-            except queue.Empty:
-                raise Failure(f"{what} did not load")
-            if message is None:
-                raise Failure("Chromium closed its DevTools pipe")
-            self.events.append(message)
+            self.events.append(self._next_message(end, f"{what} did not load"))
+
+    def _next_message(self, end, late):
+        """The next message from Chromium, waiting until the time end; fails with late after it."""
+        try:
+            message = self.messages.get(timeout=max(0.01, end - time.monotonic()))
+        except queue.Empty:
+            raise Failure(late)
+        if message is None:
+            raise Failure("Chromium closed its DevTools pipe")
+        return message
 
     def evaluate(self, expression):
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
