@@ -1,4 +1,5 @@
 #include "platform/padmappings.h"
+#include "platform/printable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,19 +70,6 @@ bool goodMapping(std::string_view line)
     return fields > 0;
 }
 
-// A path as it may appear inside a one-line message.
-std::string printable(const std::string& path)
-{
-    std::string out = path;
-    for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) {
-            c = '?';
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::string checkControllerMappings(std::string_view text)
@@ -118,7 +106,7 @@ std::string checkControllerMappings(std::string_view text)
 std::string readControllerMappings(const std::string& path, std::string& text)
 {
     text.clear();
-    const std::string shown = printable(path);
+    const std::string shown = printableBytes(path);
     // Opened without waiting, so a pipe or device named by mistake cannot hang the game.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

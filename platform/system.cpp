@@ -13,7 +13,7 @@ void endProgram(int status)
 
 namespace {
 
-// The last runtime error: its status and its message.
+// The last runtime error or kept failure: its status and its message.
 struct LastRuntimeError {
     int code = 0;
     std::string message;
@@ -34,6 +34,12 @@ void runtimeError(int code, std::string_view location)
         std::fflush(stderr);
     }
     throw ProgramExit{code};
+}
+
+void keepFailureMessage(int status, std::string_view message)
+{
+    lastError.code = status;
+    lastError.message = std::string(message);
 }
 
 void echoRuntimeErrors(bool on)

@@ -24,7 +24,12 @@ std::string runningProgramPath();
 // Whether a runtime error also writes its line to standard error (on at the start; off
 // where runtime errors are an expected outcome by the million, as under fuzzing).
 void echoRuntimeErrors(bool on);
-// The message of the last runtime error when the program ended with its status, else empty.
+// Keeps a failure's one-line message for the status the program is about to end with
+// (a replay that differs, say), so that showRuntimeError shows it as it shows a runtime
+// error's; nothing is written and nothing ends.
+void keepFailureMessage(int status, std::string_view message);
+// The message of the last runtime error (or kept failure) when the program ended with its
+// status, else empty.
 std::string runtimeErrorMessage(int status);
 // Shows the runtime error the program ended with where the player reads it, and returns
 // once they have, with the status to end with: in the window, on its text screen until a

@@ -15,6 +15,7 @@
 
 #include "cli/command_line.h"
 #include "frontend/controls.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -196,7 +197,10 @@ std::string parseReplay(std::string_view text, Replay& replay)
         std::string_view line = text.substr(pos, newline - pos);
         pos = newline + 1;
         ++lineNumber;
-        auto fail = [&](const std::string& what) { return "line " + std::to_string(lineNumber) + ": " + what; };
+        // What is quoted from the file may hold any byte: the message shows them escaped.
+        auto fail = [&](const std::string& what) {
+            return "line " + std::to_string(lineNumber) + ": " + printableBytes(what);
+        };
         if (line.size() > replayMaxLineLength) {
             return fail("line too long");
         }
@@ -320,17 +324,18 @@ std::string parseReplay(std::string_view text, Replay& replay)
 
 std::string readReplayFile(const std::string& path, Replay& replay)
 {
+    const std::string shown = printableBytes(path);
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return path + ": " + std::strerror(errno);
+        return shown + ": " + std::strerror(errno);
     }
     struct stat info {};
     std::string error;
     std::string text;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = path + ": not a regular file";
+        error = shown + ": not a regular file";
     } else if (static_cast<uint64_t>(info.st_size) > replayMaxFileBytes) {
-        error = path + ": larger than a replay may be (64 MiB)";
+        error = shown + ": larger than a replay may be (64 MiB)";
     } else {
         text.resize(static_cast<std::size_t>(info.st_size));
         std::size_t got = 0;
@@ -352,7 +357,7 @@ std::string readReplayFile(const std::string& path, Replay& replay)
     }
     error = parseReplay(text, replay);
     if (!error.empty()) {
-        return path + ": " + error;
+        return shown + ": " + error;
     }
     return {};
 }
@@ -420,14 +425,14 @@ std::string openReplayRecorder(ReplayRecorder& recorder, const std::string& path
     const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
-            return path + ": already exists (--force replaces it)";
+            return printableBytes(path) + ": already exists (--force replaces it)";
         }
-        return path + ": " + std::strerror(errno);
+        return printableBytes(path) + ": " + std::strerror(errno);
     }
     recorder.file = fdopen(fd, "w");
     if (!recorder.file) {
         close(fd);
-        return path + ": " + std::strerror(errno);
+        return printableBytes(path) + ": " + std::strerror(errno);
     }
     recorder.path = path;
     writeLine(recorder, "%.*s %d\nprogram %s\n", static_cast<int>(replayFormatName.size()), replayFormatName.data(),
@@ -478,5 +483,5 @@ std::string closeReplayRecorder(ReplayRecorder& recorder)
         recorder.failed = true;
     }
     recorder.file = nullptr;
-    return recorder.failed ? recorder.path + ": the recording could not be written whole" : std::string{};
+    return recorder.failed ? printableBytes(recorder.path) + ": the recording could not be written whole" : std::string{};
 }

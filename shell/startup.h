@@ -64,8 +64,10 @@ struct ReplaySummary {
 // Plays the matches of a replay as recorded: drawn (in the window or on the twin, at their
 // normal speed; Escape ends at once) when draw is set, else only stepped and checked. Every
 // stored state hash is compared; the first difference ends it with "replay differs from the
-// recording at frame F" on standard error. Returns 0, replayDiffersStatus, replayBadFileStatus
-// (recorded with another shape file), or a runtime error's or Ctrl+Break's status. With a
-// sync test, every frame is also played again and compared (syncTestFailedStatus).
+// recording between frame L (last matching hash) and frame F" on standard error, kept for
+// showRuntimeError too (as is the other shape file's message). Matches are prepared one at
+// a time as they are reached. Returns 0, replayDiffersStatus, replayBadFileStatus (recorded
+// with another shape file), or a runtime error's or Ctrl+Break's status. With a sync test,
+// every frame is also played again and compared (syncTestFailedStatus).
 int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySummary& summary,
               SyncTest* syncTest = nullptr);

@@ -4,7 +4,9 @@
 # stored state hash must match, so the window and the twin run the same game); the same
 # file shown with --replay ends at once on Escape with status 0; an existing FILE is not
 # replaced without --force; a recording that cannot be written fails the run; a recording cut
-# short by SIGINT replays its complete frames.
+# short by SIGINT replays its complete frames; a replay that differs, one recorded with
+# another shape file and one that cannot be read each keep their message on the window's
+# text screen until a key, then end with their status.
 # Usage: replay_smoke.sh DIR   (DIR holds roboduel, roboduel-headless and Rob.crd; runs
 # itself under xvfb-run when no X display is set)
 set -u
@@ -122,5 +124,34 @@ find_window
 sleep 1
 press Escape
 expect_end 0 3
+
+# The window shows text, not a match: light pixels in its top rows (the message) and
+# nothing at all below them.
+expect_text_screen() {
+  local shot="$WORK/shot.png" top rest
+  sleep "$1"
+  running || failcase "the window closed instead of showing the message"
+  import -window "$WINDOW" "$shot" 2>/dev/null || failcase "no screenshot of the window"
+  top="$(convert "$shot" -gravity North -crop 100%x15%+0+0 +repage -format '%[fx:maxima]' info:)"
+  rest="$(convert "$shot" -gravity South -crop 100%x70%+0+0 +repage -format '%[fx:maxima]' info:)"
+  [[ "$top" != 0 && "$rest" == 0 ]] || failcase "the window does not show the text screen (top $top, below $rest)"
+}
+
+# Each replay failure: the message on standard error and on the text screen until a key.
+command -v import >/dev/null || fail "import (ImageMagick) not found"
+awk '/^f / && ++n <= 20 { print "f 63 -"; next } { print }' "$REPLAY" >"$WORK/differs.rep"
+sed 's/^shape .*/shape 0123456789abcdef/' "$REPLAY" >"$WORK/shape.rep"
+printf 'roboduel-replay 1\nprogram 1.0\nmatch\nshape 12\n' >"$WORK/bad.rep"
+for failure in "differs 3 replay differs from the recording between frame 0 (last matching hash) and frame 35" \
+  "shape 6 recorded with another shape file" "bad 6 line 4: 'shape HASH' expected"; do
+  read -r name status message <<<"$failure"
+  CASE="a replay failure shown in the window: $name"
+  start --replay "$WORK/$name.rep"
+  find_window
+  expect_text_screen 2
+  grep -qF "$message" "$WORK/stderr" || failcase "no message: $message"
+  press x
+  expect_end "$status" 5
+done
 
 echo "PASS: replay smoke: $(cat "$WORK/verify")"

@@ -21,11 +21,12 @@ int main(int argc, char** argv)
     // A replay is read, and a recording's file made, before any window opens.
     Replay replay;
     ReplayRecorder recorder;
+    std::string replayError;
     if (!options.replayPath.empty()) {
-        const std::string error = readReplayFile(options.replayPath, replay);
-        if (!error.empty()) {
-            std::fprintf(stderr, "roboduel: %s\n", error.c_str());
-            return replayBadFileStatus;
+        replayError = readReplayFile(options.replayPath, replay);
+        if (!replayError.empty()) {
+            replayError = "roboduel: " + replayError;
+            std::fprintf(stderr, "%s\n", replayError.c_str());
         }
     }
     if (!options.recordPath.empty()) {
@@ -43,10 +44,15 @@ int main(int argc, char** argv)
     } catch (const ProgramExit& exit) {
         // No display to open: startPlatform has said why.
         closeReplayRecorder(recorder);
-        return exit.status;
+        return replayError.empty() ? exit.status : replayBadFileStatus;
     }
     int status = 0;
-    if (!options.replayPath.empty()) {
+    if (!replayError.empty()) {
+        // A replay that cannot be read is told in the window too, for a player who started
+        // the game without a terminal.
+        keepFailureMessage(replayBadFileStatus, replayError);
+        status = showRuntimeError(replayBadFileStatus);
+    } else if (!options.replayPath.empty()) {
         ReplaySummary summary{};
         status = showRuntimeError(runReplay(replay, options.replayPath, true, summary));
     } else {

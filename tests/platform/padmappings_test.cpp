@@ -64,7 +64,7 @@ TEST(ControllerMappings, ReadWholeOrOneLineWhyNot)
 
     EXPECT_EQ(readControllerMappings("/nonexistent/db.txt", text), "/nonexistent/db.txt: No such file or directory");
     EXPECT_EQ(readControllerMappings("/tmp", text), "/tmp: not a regular file");
-    EXPECT_EQ(readControllerMappings("/tmp/two\nlines", text), "/tmp/two?lines: No such file or directory");
+    EXPECT_EQ(readControllerMappings("/tmp/two\nlines", text), "/tmp/two\\x0alines: No such file or directory");
     for (const std::string& path : {ok, bad, big}) {
         std::remove(path.c_str());
     }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/headless/headless.h"
+#include "platform/system.h"
 #include "shell/startup.h"
 #include "tests/support/match_support.h"
 
@@ -242,25 +244,54 @@ TEST(Replay, AFileCutAtAnyLineBoundaryPlaysItsCompleteFrames) {
     }
 }
 
-TEST(Replay, AChangedKeyIsCaughtAtTheNextStoredHash) {
+// The recording's text with the key of one frame of play changed.
+std::string withFrameChanged(const std::string& recorded, uint32_t changed, const std::string& newLine) {
+    std::string text;
+    uint32_t frame = 0;
+    for (std::string line : linesOf(recorded)) {
+        if (line.rfind("f ", 0) == 0 && ++frame == changed) line = newLine;
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(Replay, AChangedKeyIsCaughtBetweenTheLastMatchingHashAndTheNext) {
     const RecordedRun run = recordRun(keyboardMatch);
     const struct {
-        uint32_t frame;    // the frame whose key is changed
-        const char* line;  // its new line
-        uint32_t caughtAt; // the stored hash that sees it
-    } cases[] = {{30, "f 63 -", 35}, {36, "f - 31", 70}, {35, "f - 2b", 35}};
+        uint32_t frame;       // the frame whose key is changed
+        const char* line;     // its new line
+        uint32_t lastMatched; // the last stored hash still equal
+        uint32_t caughtAt;    // the stored hash that sees it
+    } cases[] = {{30, "f 63 -", 0, 35}, {36, "f - 31", 35, 70}, {35, "f - 2b", 0, 35}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
-        std::vector<std::string> lines = linesOf(run.text);
-        uint32_t frame = 0;
-        for (std::string& line : lines)
-            if (line.rfind("f ", 0) == 0 && ++frame == c.frame) line = c.line;
-        std::string text;
-        for (const std::string& line : lines) text += line + "\n";
-        const Played p = playText(text, false);
+        const Played p = playText(withFrameChanged(run.text, c.frame, c.line), false);
+        const std::string message = "test.rep: replay differs from the recording between frame " +
+                                    std::to_string(c.lastMatched) + " (last matching hash) and frame " +
+                                    std::to_string(c.caughtAt);
         EXPECT_EQ(p.status, replayDiffersStatus);
-        EXPECT_EQ(p.errors, "test.rep: replay differs from the recording at frame " + std::to_string(c.caughtAt) + "\n");
+        EXPECT_EQ(p.errors, message + "\n");
+        // The window shows the same line on its text screen, as a runtime error's.
+        EXPECT_EQ(runtimeErrorMessage(replayDiffersStatus), message);
     }
+}
+
+TEST(Replay, AnotherProgramsRecordingPlaysAndIsNamedWhenItDiffers) {
+    const RecordedRun run = recordRun(keyboardMatch);
+    const std::string ours = std::string("program ") + programVersion() + "\n";
+    const size_t at = run.text.find(ours);
+    ASSERT_NE(at, std::string::npos) << "the recording names this build";
+    std::string other = run.text;
+    other.replace(at, ours.size(), "program 0.9\x1b[2J\n");
+
+    const Played same = playText(other, false);
+    EXPECT_EQ(same.status, 0) << "a version alone is no difference: " << same.errors;
+
+    const Played changed = playText(withFrameChanged(other, 36, "f - 31"), false);
+    EXPECT_EQ(changed.status, replayDiffersStatus);
+    EXPECT_EQ(changed.errors, "test.rep: replay differs from the recording between frame 35 (last matching hash) "
+                              "and frame 70 (recorded by program 0.9\\x1b[2J, this is program " +
+                                  std::string(programVersion()) + ")\n");
 }
 
 TEST(Replay, AnotherShapeFileIsRefusedBeforeAnythingIsShown) {
@@ -310,6 +341,10 @@ TEST(ReplayReader, EachFaultGetsItsMessage) {
         {goodHeader + "f - -\nh 1 0123456789abcdef\nh 1 0123456789abcdef\n", "a second hash for frame 1"},
         {goodHeader + "end 3 0123456789abcdef\n", "frame number 3 where 0 frames"},
         {goodHeader + "q\n", "unknown line 'q'"},
+        // Bytes of the file that a terminal would act on are shown escaped.
+        {goodHeader + "\x1b]0;owned\x07\n", "line 10: unknown line '\\x1b]0;owned\\x07'"},
+        {goodHeader + "f \x1b[2J -\n", "line 10: malformed key '\\x1b[2J'"},
+        {"roboduel-replay 1\xff\n", "line 1: unknown format version '1\\xff'"},
         {goodHeader + "end 0 0123456789abcdef\nf - -\n", "line 11: 'match' expected"},
     };
     for (const auto& c : cases) {
@@ -354,6 +389,8 @@ TEST(ReplayFile, FilesThatCannotBeReadAndFilesThatExist) {
     fs::create_directory(folder);
     EXPECT_EQ(readReplayFile(folder, replay), folder + ": not a regular file");
     fs::remove(folder);
+    EXPECT_EQ(readReplayFile("/nonexistent/a\x1b]0;b\n.rep", replay),
+              "/nonexistent/a\\x1b]0;b\\x0a.rep: No such file or directory");
 
     const std::string path = scratchPath("exists.rep");
     std::ofstream(path) << "keep me\n";

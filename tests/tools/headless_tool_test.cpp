@@ -386,7 +386,7 @@ TEST(HeadlessTool, RecordsReplaysAndVerifies)
     const fs::path changed = scratch.write("changed.rep", text);
     const ToolRun differs = runTool(scratch, "--replay " + quoted(changed) + " --verify");
     EXPECT_EQ(differs.status, 3);
-    EXPECT_NE(differs.err.find("changed.rep: replay differs from the recording at frame 35"), std::string::npos)
+    EXPECT_NE(differs.err.find("changed.rep: replay differs from the recording between frame 0 (last matching hash) and frame 35"), std::string::npos)
         << differs.err;
 
     const ToolRun bad = runTool(scratch, "--replay " + quoted(script) + " --verify");
