@@ -2,9 +2,8 @@
 
 #include <charconv>
 
-#ifndef ROBODUEL_VERSION
-#error "ROBODUEL_VERSION must be defined by the build"
-#endif
+// ROBODUEL_VERSION, made by the build from the checkout (see cmake/RoboDuelVersion.cmake).
+#include "roboduel_version.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ done
 if [[ -e "$p/lib/roboduel/roboduel" ]]; then
   [[ -L "$p/bin/roboduel" ]] || fail "bin/roboduel is not a link"
   [[ -s "$p/share/man/man6/roboduel.6.gz" ]] || fail "missing roboduel.6.gz"
-  "$p/bin/roboduel" --version | grep -qx "roboduel [0-9.]*" || fail "installed roboduel --version"
+  "$p/bin/roboduel" --version | grep -qx "roboduel [0-9A-Za-z][0-9A-Za-z.+~_-]*" || fail "installed roboduel --version"
 fi
 gzip -t "$p"/share/man/man6/*.gz || fail "a manual page is not gzip"
 
