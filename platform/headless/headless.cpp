@@ -69,6 +69,7 @@ struct Machine {
     std::string output;
     std::vector<uint64_t> outputTimes;
     std::string programPath;
+    uint64_t ticksAsked = 0; // clock ticks of every wait the program asked for, added up
 };
 
 Machine machine;
@@ -84,6 +85,15 @@ struct GifRecording {
 GifWriter gifWriter;
 GifRecording gifRecording;
 
+// The GIF's own time (µs): the retraces waited for and the clock ticks asked for, each at
+// its nominal length. A wait for ticks ends where the clock's ticks fall, which depends on
+// when the match began; counted this way a held picture lasts as long in a replay as in
+// the run that recorded it, and the two GIFs are the same to the byte.
+uint64_t gifClock()
+{
+    return retraceStartMicros(machine.retraces) + microsAtTick(machine.ticksAsked);
+}
+
 // Hands a shown picture to the GIF: pictures shown at a retrace in the range are its
 // frames (the range's first retrace gives the picture on screen then, new or not); any
 // other picture, or the retrace after the range, ends the frame on screen there.
@@ -94,14 +104,14 @@ void recordGifPicture(bool shown, bool atRetrace)
         return;
     }
     if (atRetrace && machine.retraces > g.toRetrace) {
-        gifCut(gifWriter, machine.now);
+        gifCut(gifWriter, gifClock());
         g.active = false;
         return;
     }
     if (atRetrace && (shown || machine.retraces == g.fromRetrace)) {
-        gifAddPage(gifWriter, &screen.pages[screen.visiblePage][0][0], machine.now);
+        gifAddPage(gifWriter, &screen.pages[screen.visiblePage][0][0], gifClock());
     } else if (shown) {
-        gifCut(gifWriter, machine.now);
+        gifCut(gifWriter, gifClock());
     }
 }
 
@@ -310,7 +320,7 @@ bool recordGif(const std::string& path, GifSize size, uint32_t fromRetrace, uint
 bool finishGif(GifStats& stats, std::string& error)
 {
     gifRecording.active = false;
-    const bool ok = gifClose(gifWriter, machine.now);
+    const bool ok = gifClose(gifWriter, gifClock());
     stats = gifStats(gifWriter);
     if (!ok) {
         error = gifError(gifWriter);
@@ -446,6 +456,7 @@ void waitTicks(uint32_t n)
     if (n == 0) {
         return;
     }
+    machine.ticksAsked += n;
     advanceTo(tickWaitDeadline(machine.now, n));
 }
 

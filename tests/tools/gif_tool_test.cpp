@@ -212,6 +212,36 @@ TEST(GifTool, ExistingAndFailedOutputs)
 
 // A recorded match written from its replay is the GIF of the match as it was played, and
 // cuts of it are the same frames.
+// Two computer players fought until one falls: the winner's name is held for 50 clock
+// ticks, whose length in frames depends on where the ticks fall against the frames.
+const char* const knockoutMatch =
+    "@5.35s click 140 135\n"
+    "@5.7s  click 440 135\n"
+    "@6.1s  click 280 320\n"
+    "@60s   key esc\n";
+
+TEST(GifTool, AReplayOfAKnockoutGivesTheSameGifByteForByte)
+{
+    // The replay starts its match at another time of the clock than the run did: the held
+    // name must last as long in both.
+    ScratchFolder scratch;
+    scratch.write("knockout.script", knockoutMatch);
+    ToolResult r = runHeadlessTool(scratch, "knockout.script --log /dev/null --record knockout.rep --gif played.gif");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runHeadlessTool(scratch, "--replay knockout.rep --log /dev/null --gif replayed.gif");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const DecodedGif played = decode(scratch.path / "played.gif");
+    const DecodedGif replayed = decode(scratch.path / "replayed.gif");
+    ASSERT_EQ(played.frames.size(), replayed.frames.size());
+    int longest = 0;
+    for (size_t i = 0; i < played.frames.size(); ++i) {
+        EXPECT_EQ(replayed.frames[i].delay, played.frames[i].delay) << "frame " << i;
+        longest = std::max(longest, played.frames[i].delay);
+    }
+    EXPECT_GT(longest, 250) << "the winner's name is held (1/100 s)";
+    EXPECT_EQ(fileBytes(scratch.path / "replayed.gif"), fileBytes(scratch.path / "played.gif"));
+}
+
 TEST(GifTool, AReplayGivesTheGifOfThePlayedMatch)
 {
     ScratchFolder scratch;
