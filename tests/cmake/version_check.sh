@@ -3,8 +3,7 @@
 # git repositories: the project version with the commit when there is no tag, the tag and
 # the commits since it, "-dirty" for edited files, the project version for a folder that is
 # not the top of a checkout (even inside one); the header is rewritten only when the
-# version changes. Then the build's header is this source folder's version, and the built
-# programs print it.
+# version changes. Then the built programs print the version of the build's header.
 # Usage: version_check.sh SOURCE_DIR BIN_DIR
 set -u
 
@@ -65,13 +64,12 @@ echo four >"$WORK/repo/file" && g commit -am three
 cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
 grep -q "\"v2\.3-2-g" "$WORK/kept.h" || fail "a new commit did not rewrite the header"
 
-# The build's header holds this source folder's version (edits made since the build aside),
-# and the built programs print it.
+# The built programs print the version of the build's header (made from this source
+# folder at the last build; a commit since then changes it at the next).
 header="$BIN/../generated/version/roboduel_version.h"
 [[ -f "$header" ]] || fail "no $header"
 built="$(sed -n 's/^#define ROBODUEL_VERSION "\(.*\)"$/\1/p' "$header")"
-here="$(version_of "$SOURCE")"
-[[ "${built%-dirty}" == "${here%-dirty}" ]] || fail "the build's version is '$built', the source's '$here'"
+[[ -n "$built" ]] || fail "no version in $header"
 for program in roboduel roboduel-headless; do
   [[ -x "$BIN/$program" ]] || continue
   [[ "$("$BIN/$program" --version)" == "$program $built" ]] ||
