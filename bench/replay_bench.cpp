@@ -6,8 +6,11 @@
 
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "cli/command_line.h"
+#include "frontend/controls.h"
 #include "tools/computer_match.h"
 #include "replay/replay.h"
 
@@ -54,6 +57,64 @@ void BM_VerifyReplay(benchmark::State& bench) {
     bench.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
+// A match ended by Escape in its first frame, recorded and read back: the smallest whole
+// match a replay can hold (about 130 bytes of file).
+bool oneFrameMatch(ReplayMatch& match) {
+    const std::string path = "/tmp/replay_bench_one_" + std::to_string(getpid()) + ".rep";
+    MatchState& state = game.match;
+    openComputerMatch(state, 99, 20);
+    ReplayRecorder recorder;
+    openReplayRecorder(recorder, path, true);
+    uint64_t shapeHash = 0;
+    hashFileBytes(game.shapeFile, shapeHash);
+    recordMatchStart(recorder, game.settings, game.starSeed, shapeHash, state);
+    FrameInput escape{};
+    escape.polls[0] = PollRead{true, keyEscape, {0, 0}};
+    stepFrame(state, escape, nullptr);
+    recordFrame(recorder, escape, state);
+    while (state.phase == MatchPhase::ending) stepFrame(state, FrameInput{}, nullptr);
+    recordMatchEnd(recorder, state);
+    closeReplayRecorder(recorder);
+    Replay replay;
+    const bool read = readReplayFile(path, replay).empty() && replay.matches.size() == 1;
+    std::remove(path.c_str());
+    if (read) match = replay.matches[0];
+    return read;
+}
+
+// The time until a replay of many one-frame matches has played its first: the first
+// match's end hash is spoilt, so the replay stops there. Each match is prepared when it is
+// reached, so the time does not grow with the number of matches after the first.
+void BM_FirstOfManyMatches(benchmark::State& bench) {
+    ReplayMatch match;
+    if (!oneFrameMatch(match)) {
+        bench.SkipWithError("the one-frame match could not be recorded");
+        return;
+    }
+    Replay replay;
+    replay.programVersion = programVersion();
+    replay.matches.assign(static_cast<size_t>(bench.range(0)), match);
+    replay.matches[0].endHash ^= 1;
+    // The difference's line, written at every run, goes nowhere.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDERR_FILENO);
+    close(quiet);
+    int status = replayDiffersStatus;
+    for (auto _ : bench) {
+        ReplaySummary summary{};
+        status = runReplay(replay, "many.rep", false, summary);
+        if (status != replayDiffersStatus) break;
+    }
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    if (status != replayDiffersStatus) bench.SkipWithError("the spoilt first match was not caught");
+    bench.counters["matches"] = static_cast<double>(replay.matches.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_VerifyReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOfManyMatches)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
