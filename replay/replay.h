@@ -4,7 +4,7 @@
 // its last complete frame:
 //
 //   roboduel-replay 1                  format name and version
-//   program 1.0                        version of the program that recorded it
+//   program 1.0-g1a2b3c4               version of the program that recorded it
 //   match                              each match: its settings, then its frames
 //   shape 89ab...                      XXH3 of the shape file the robots were read from
 //   seed 1234                          seed of the stars and the match's random numbers

@@ -84,11 +84,13 @@ bool writePagePng(int page, const std::string& path);
 // Starts writing an animated GIF at path (see gif/gif.h) of the pictures on screen at
 // retraces fromRetrace..toRetrace, counted as retraceCount counts them: each picture shown
 // at such a retrace is a frame, lasting until the next picture shown. Time spent on other
-// pictures (the menu, the help screens) is left out. False with a message when the file
-// cannot be started. headlessReset drops an unfinished GIF.
+// pictures (the menu, the help screens) is left out. Its time is counted as the game asks
+// for it (a retrace period for each retrace waited for, the nominal length of each wait for
+// clock ticks), so the same match gives the same GIF whenever it started. False with a
+// message when the file cannot be started. headlessReset drops an unfinished GIF.
 bool recordGif(const std::string& path, GifSize size, uint32_t fromRetrace, uint32_t toRetrace, bool replace,
                std::string& error);
-// Ends the GIF at the current virtual time and gives it its name; false with a message
+// Ends the GIF at the current time of its count and gives it its name; false with a message
 // (and no file under its name) when it cannot be written or holds no picture.
 bool finishGif(GifStats& stats, std::string& error);
 
