@@ -9,6 +9,10 @@
 // - record_us: the twin's own work for a shown frame with no frame log (retrace, record),
 //   record_share its part of a frame, and logged_record_us the same with the frame log
 //   written to /dev/null (hash and log line).
+// "DrawAfterPageHash" times the drawing alone, in alternating batches, once right after a
+// page hash (the frame log's XXH3 of the shown page) and once right after clearing the upper
+// vector state itself, and prints the two times and their ratio: a hash that left that state
+// dirty would slow the drawing code after it.
 
 
 #include <benchmark/benchmark.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/hash.h"
 #include "platform/headless/headless.h"
 #include "platform/screen.h"
 #include "render/camera.h"
@@ -60,20 +65,25 @@ void setUp(BenchScene& s, int level) {
     startFreshPicture(s.pages);
 }
 
+// Stars, floor, both robots and the status, as a frame draws them.
+void drawScene(BenchScene& s) {
+    plotStarfield(s.stars);
+    drawFloor(s.floor);
+    if (robotDepthKey(s.r2) <= robotDepthKey(s.r1)) {
+        drawRobot(s.r2);
+        drawRobot(s.r1);
+    } else {
+        drawRobot(s.r1);
+        drawRobot(s.r2);
+    }
+    drawStatus(s.r1, s.r2);
+}
+
 void BM_DrawFrame(benchmark::State& state) {
     static BenchScene s;
     setUp(s, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        plotStarfield(s.stars);
-        drawFloor(s.floor);
-        if (robotDepthKey(s.r2) <= robotDepthKey(s.r1)) {
-            drawRobot(s.r2);
-            drawRobot(s.r1);
-        } else {
-            drawRobot(s.r1);
-            drawRobot(s.r2);
-        }
-        drawStatus(s.r1, s.r2);
+        drawScene(s);
         benchmark::DoNotOptimize(screen.pages[screen.activePage][174][319]);
         benchmark::ClobberMemory();
     }
@@ -194,6 +204,43 @@ void BM_ComposeFrame(benchmark::State& state) {
     state.counters["logged_record_us"] = loggedRecord * 1e6;
 }
 
+// Seconds of drawing alone in one batch of calls, each after a page hash when hashFirst,
+// else after the vector state is cleared.
+double drawSeconds(BenchScene& s, int calls, bool hashFirst) {
+    Clock::duration drawing{};
+    for (int i = 0; i < calls; ++i) {
+        if (hashFirst)
+            benchmark::DoNotOptimize(frameHash(screen.visiblePage));
+        else
+            clearUpperVectorState();
+        const Clock::time_point start = Clock::now();
+        drawScene(s);
+        benchmark::ClobberMemory();
+        drawing += Clock::now() - start;
+    }
+    return std::chrono::duration<double>(drawing).count();
+}
+
+void BM_DrawAfterPageHash(benchmark::State& state) {
+    static BenchScene s;
+    setUp(s, static_cast<int>(state.range(0)));
+    constexpr int callsPerBatch = 50;
+    std::vector<double> plain, hashed;
+    for (auto _ : state) {
+        plain.push_back(drawSeconds(s, callsPerBatch, false));
+        hashed.push_back(drawSeconds(s, callsPerBatch, true));
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double plainMedian = median(plain) / callsPerBatch;
+    const double hashedMedian = median(hashed) / callsPerBatch;
+    state.counters["draw_us"] = plainMedian * 1e6;
+    state.counters["draw_after_hash_us"] = hashedMedian * 1e6;
+    state.counters["after_hash_per_plain"] = hashedMedian / plainMedian;
+}
+
 // Writing the shown opening frame as a PNG file: in /dev/shm where there is one (a folder in
 // memory, so that the figure is the encoding and not the disk), else the temporary folder.
 void BM_FramePng(benchmark::State& state) {
@@ -219,4 +266,5 @@ void BM_FramePng(benchmark::State& state) {
 
 BENCHMARK(BM_DrawFrame)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeFrame)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawAfterPageHash)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePng)->ArgName("zoom")->Arg(5)->Arg(11)->Unit(benchmark::kMillisecond);

@@ -3,9 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include <xxhash.h>
-
 #include "match/state.h"
+#include "platform/hash.h"
 
 namespace {
 
@@ -70,5 +69,5 @@ uint64_t hashMatchState(const MatchState& s)
     out.add(s.phase);
     out.add(s.lastKey);
     out.add(s.winnerText.chars);
-    return XXH3_64bits(out.bytes, out.size);
+    return hashBytes(out.bytes, out.size);
 }

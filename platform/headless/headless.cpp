@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <xxh_x86dispatch.h> // XXH3 at the widest vector unit the processor has
-#endif
-#include <xxhash.h>
-
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/exepath.h"
+#include "platform/hash.h"
 #include "platform/keybuffer.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -273,11 +269,7 @@ uint64_t frameHash(int page)
     if (page < 0 || page >= pageCount) {
         return 0;
     }
-#if defined(__x86_64__)
-    return XXH3_64bits_dispatch(screen.pages[page], sizeof(Page));
-#else
-    return XXH3_64bits(screen.pages[page], sizeof(Page));
-#endif
+    return hashBytes(screen.pages[page], sizeof(Page));
 }
 
 void capturePngAtFrame(uint32_t frameNumber, std::string path)
