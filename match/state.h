@@ -86,3 +86,6 @@ struct FrameInput {
 
 // A 64-bit hash of every field of the state (not of any picture), equal for equal states.
 uint64_t hashMatchState(const MatchState& state);
+// True when two states agree in every field the hash covers (so they hash alike); the
+// bytes between fields are not compared.
+bool sameMatchState(const MatchState& a, const MatchState& b);

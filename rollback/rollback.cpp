@@ -168,7 +168,6 @@ void startSyncTest(SyncTest& t, uint32_t depth, const MatchState& start) {
     ++t.matches;
     t.frames = 0;
     t.states[0] = start;
-    t.hashes[0] = hashMatchState(start);
 }
 
 bool checkSyncFrame(SyncTest& t, const FrameInput& input, const MatchState& after, uint32_t& differingFrame) {
@@ -176,13 +175,14 @@ bool checkSyncFrame(SyncTest& t, const FrameInput& input, const MatchState& afte
     t.inputs[t.frames % ring] = input;
     ++t.frames;
     t.states[t.frames % ring] = after;
-    t.hashes[t.frames % ring] = hashMatchState(after);
     const uint32_t from = t.frames > t.depth ? t.frames - t.depth : 0;
     t.scratch = t.states[from % ring];
     for (uint32_t f = from; f < t.frames; ++f) {
         stepFrame(t.scratch, t.inputs[f % ring], nullptr);
         ++t.framesRerun;
-        if (hashMatchState(t.scratch) != t.hashes[(f + 1) % ring]) {
+        // Every field the state hash covers, compared directly: the same test as comparing
+        // the two hashes, without hashing either state.
+        if (!sameMatchState(t.scratch, t.states[(f + 1) % ring])) {
             differingFrame = f + 1;
             return false;
         }

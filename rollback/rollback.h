@@ -96,15 +96,14 @@ void stepWithoutHelp(MatchState& state, const FrameInput& input, FramePages* pag
 
 // The check that a match depends on nothing outside its state: after each frame played,
 // the state `depth` frames back is restored and those frames are played again without
-// drawing; every state hash must equal the first run's.
+// drawing; every state must equal the first run's in every field the state hash covers.
 struct SyncTest {
     uint32_t depth;         // frames played again after each frame
     uint32_t matches;       // matches started under the test, this one included
     uint32_t frames;        // frames of this match noted so far
     uint64_t framesRerun;   // frames played again in all matches
-    MatchState states[rollbackMaxFrames + 1]; // state after f frames at f % (depth + 1)
+    MatchState states[rollbackMaxFrames + 1]; // first run's state after f frames at f % (depth + 1)
     FrameInput inputs[rollbackMaxFrames + 1]; // keys of frame f at f % (depth + 1)
-    uint64_t hashes[rollbackMaxFrames + 1];   // first run's hash after frame f at f % (depth + 1)
     MatchState scratch;     // the state being played again
 };
 
@@ -115,7 +114,7 @@ constexpr int syncTestFailedStatus = 3;
 // the match (a test made zero counts from the first).
 void startSyncTest(SyncTest& test, uint32_t depth, const MatchState& start);
 // Notes a frame just played (its keys and the state after it), then plays the last depth
-// frames again from the state before them. Returns true when every hash agreed, else false
+// frames again from the state before them. Returns true when every state agreed, else false
 // with the first frame that differs, counted from 1 since the match opened.
 bool checkSyncFrame(SyncTest& test, const FrameInput& input, const MatchState& after, uint32_t& differingFrame);
 // checkSyncFrame for a frame played live: on a difference, prints "sync test: frame F of

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -111,6 +112,7 @@ TEST(StateHash, EqualStatesHashAlikeAndEveryFieldCounts) {
     resetMatch(base, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
     const MatchState copy = base;
     EXPECT_EQ(hashMatchState(copy), hashMatchState(base));
+    EXPECT_TRUE(sameMatchState(copy, base));
 
     const std::vector<std::pair<const char*, std::function<void(MatchState&)>>> changes = {
         {"robot 1 corner", [](MatchState& s) { s.robot1.parts[5].corners[3].y += 1e-9; }},
@@ -144,7 +146,30 @@ TEST(StateHash, EqualStatesHashAlikeAndEveryFieldCounts) {
         MatchState changed = base;
         change(changed);
         EXPECT_NE(hashMatchState(changed), hashMatchState(base)) << what;
+        EXPECT_FALSE(sameMatchState(changed, base)) << what;
+        EXPECT_FALSE(sameMatchState(base, changed)) << what;
     }
+}
+
+TEST(StateHash, TheComparisonAndTheHashCountTheSameBytes) {
+    prepareHeadlessMatch(true, false, 20, 3);
+    MatchState base;
+    resetMatch(base, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
+    const uint64_t baseHash = hashMatchState(base);
+    // Each byte of the record changed alone: a field's byte changes both the comparison and
+    // the hash, a byte between fields (alignment) neither.
+    static MatchState changed;
+    std::size_t between = 0;
+    for (std::size_t i = 0; i < sizeof(MatchState); ++i) {
+        std::memcpy(static_cast<void*>(&changed), &base, sizeof base);
+        reinterpret_cast<unsigned char*>(&changed)[i] ^= 0xFF;
+        const bool same = sameMatchState(changed, base);
+        ASSERT_EQ(same, hashMatchState(changed) == baseHash) << "byte " << i;
+        if (same) ++between;
+    }
+    // The record has gaps between fields (so the case above was met), and only a few.
+    EXPECT_GT(between, 0u);
+    EXPECT_LT(between, 64u);
 }
 
 TEST(StateHash, ANameIsHashedByItsCharactersAlone) {
