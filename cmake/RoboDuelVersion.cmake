@@ -8,9 +8,10 @@
 # project version.
 #
 # Included, it defines roboduel_version(SOURCE_DIR FALLBACK OUT_VAR). Run as a script
-#   cmake -DSOURCE_DIR=... -DFALLBACK=... -DOUTPUT=FILE.h -P RoboDuelVersion.cmake
-# it writes FILE.h defining ROBODUEL_VERSION, leaving the file untouched (and so nothing
-# rebuilt) when the version is the one it already holds.
+#   cmake -DSOURCE_DIR=... -DFALLBACK=... [-DFIXED=VERSION] -DOUTPUT=FILE.h -P RoboDuelVersion.cmake
+# it writes FILE.h defining ROBODUEL_VERSION (FIXED when given: a build that is told its
+# version, as a package build may be), leaving the file untouched (and so nothing rebuilt)
+# when the version is the one it already holds.
 
 function(roboduel_version source_dir fallback out_var)
   set(version "${fallback}")
@@ -38,7 +39,11 @@ function(roboduel_version source_dir fallback out_var)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED OUTPUT)
-  roboduel_version("${SOURCE_DIR}" "${FALLBACK}" version)
+  if(FIXED)
+    set(version "${FIXED}")
+  else()
+    roboduel_version("${SOURCE_DIR}" "${FALLBACK}" version)
+  endif()
   set(text "// Made by cmake/RoboDuelVersion.cmake at build time: the program's version.\n#pragma once\n#define ROBODUEL_VERSION \"${version}\"\n")
   set(old "")
   if(EXISTS "${OUTPUT}")

@@ -2,8 +2,9 @@
 # The program's version made from the checkout by cmake/RoboDuelVersion.cmake, in scratch
 # git repositories: the project version with the commit when there is no tag, the tag and
 # the commits since it, "-dirty" for edited files, the project version for a folder that is
-# not the top of a checkout (even inside one); the header is rewritten only when the
-# version changes. Then the built programs print the version of the build's header.
+# not the top of a checkout (even inside one), a version given outright as it is given;
+# the header is rewritten only when the version changes. Then the built programs print
+# the version of the build's header.
 # Usage: version_check.sh SOURCE_DIR BIN_DIR
 set -u
 
@@ -54,6 +55,10 @@ g tag -a v2.3 -m v2.3
 expect "on a tag" "$(version_of "$WORK/repo")" "v2\.3"
 echo three >"$WORK/repo/file" && g commit -am two
 expect "after a tag" "$(version_of "$WORK/repo")" "v2\.3-1-g[0-9a-f]{7,}"
+
+# A version given outright is written as given, whatever the checkout says.
+cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DFIXED=1.0-3 -DOUTPUT="$WORK/fixed.h" -P "$SCRIPT"
+grep -qx '#define ROBODUEL_VERSION "1.0-3"' "$WORK/fixed.h" || fail "a given version was not kept"
 
 # The same version leaves the header as it was (its time kept); a new one rewrites it.
 cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
