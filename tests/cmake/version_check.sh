@@ -21,7 +21,6 @@ fail() {
   exit 1
 }
 
-command -v git >/dev/null || fail "git not found"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 export GIT_CONFIG_NOSYSTEM=1 HOME="$WORK"
@@ -40,34 +39,40 @@ expect() {
 }
 
 mkdir -p "$WORK/repo/sub" "$WORK/plain"
-echo one >"$WORK/repo/file"
-echo two >"$WORK/repo/sub/file"
-g init && g add -A && g commit -m one || fail "cannot make a scratch repository"
-first="$(git -C "$WORK/repo" rev-parse --short HEAD)"
-
 expect "not a checkout" "$(version_of "$WORK/plain")" "1\.0"
-expect "no tag" "$(version_of "$WORK/repo")" "1\.0-g$first"
-expect "a folder inside a checkout" "$(version_of "$WORK/repo/sub")" "1\.0"
-echo edited >>"$WORK/repo/file"
-expect "an edited file" "$(version_of "$WORK/repo")" "1\.0-g$first-dirty"
-g checkout -- file
-g tag -a v2.3 -m v2.3
-expect "on a tag" "$(version_of "$WORK/repo")" "v2\.3"
-echo three >"$WORK/repo/file" && g commit -am two
-expect "after a tag" "$(version_of "$WORK/repo")" "v2\.3-1-g[0-9a-f]{7,}"
+if ! command -v git >/dev/null; then
+  # Without git (a build from a tarball) every folder gives the project version.
+  echo "git not found: only the project version is checked"
+  expect "no git" "$(version_of "$SOURCE")" "1\.0"
+else
+  echo one >"$WORK/repo/file"
+  echo two >"$WORK/repo/sub/file"
+  g init && g add -A && g commit -m one || fail "cannot make a scratch repository"
+  first="$(git -C "$WORK/repo" rev-parse --short HEAD)"
 
-# A version given outright is written as given, whatever the checkout says.
-cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DFIXED=1.0-3 -DOUTPUT="$WORK/fixed.h" -P "$SCRIPT"
-grep -qx '#define ROBODUEL_VERSION "1.0-3"' "$WORK/fixed.h" || fail "a given version was not kept"
+  expect "no tag" "$(version_of "$WORK/repo")" "1\.0-g$first"
+  expect "a folder inside a checkout" "$(version_of "$WORK/repo/sub")" "1\.0"
+  echo edited >>"$WORK/repo/file"
+  expect "an edited file" "$(version_of "$WORK/repo")" "1\.0-g$first-dirty"
+  g checkout -- file
+  g tag -a v2.3 -m v2.3
+  expect "on a tag" "$(version_of "$WORK/repo")" "v2\.3"
+  echo three >"$WORK/repo/file" && g commit -am two
+  expect "after a tag" "$(version_of "$WORK/repo")" "v2\.3-1-g[0-9a-f]{7,}"
 
-# The same version leaves the header as it was (its time kept); a new one rewrites it.
-cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
-touch -d '2001-01-01 00:00:00' "$WORK/kept.h"
-cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
-[[ "$(stat -c %Y "$WORK/kept.h")" == "$(date -d '2001-01-01 00:00:00' +%s)" ]] || fail "an unchanged version rewrote the header"
-echo four >"$WORK/repo/file" && g commit -am three
-cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
-grep -q "\"v2\.3-2-g" "$WORK/kept.h" || fail "a new commit did not rewrite the header"
+  # A version given outright is written as given, whatever the checkout says.
+  cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DFIXED=1.0-3 -DOUTPUT="$WORK/fixed.h" -P "$SCRIPT"
+  grep -qx '#define ROBODUEL_VERSION "1.0-3"' "$WORK/fixed.h" || fail "a given version was not kept"
+
+  # The same version leaves the header as it was (its time kept); a new one rewrites it.
+  cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
+  touch -d '2001-01-01 00:00:00' "$WORK/kept.h"
+  cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
+  [[ "$(stat -c %Y "$WORK/kept.h")" == "$(date -d '2001-01-01 00:00:00' +%s)" ]] || fail "an unchanged version rewrote the header"
+  echo four >"$WORK/repo/file" && g commit -am three
+  cmake -DSOURCE_DIR="$WORK/repo" -DFALLBACK=1.0 -DOUTPUT="$WORK/kept.h" -P "$SCRIPT"
+  grep -q "\"v2\.3-2-g" "$WORK/kept.h" || fail "a new commit did not rewrite the header"
+fi
 
 # The built programs print the version of the build's header (made from this source
 # folder at the last build; a commit since then changes it at the next).
