@@ -1,8 +1,6 @@
 #include "gif/gif.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +47,7 @@ int writeBytes(GifFileType* gif, const GifByteType* data, int length)
     if (w.writeErrno != 0 || length <= 0) {
         return w.writeErrno != 0 ? 0 : length;
     }
-    const size_t written = std::fwrite(data, 1, static_cast<size_t>(length), w.file);
+    const size_t written = std::fwrite(data, 1, static_cast<size_t>(length), w.output.file);
     w.bytes += written;
     if (written != static_cast<size_t>(length)) {
         w.writeErrno = errno != 0 ? errno : EIO;
@@ -242,29 +240,12 @@ bool gifOpen(GifWriter& w, const std::string& path, const uint32_t palette[16], 
         return fail(w, "picture size must be 1..4096 by 1..4096");
     }
     w.size = size;
-    struct stat info {};
-    if (!replace && lstat(path.c_str(), &info) == 0) {
-        return fail(w, path + " already exists");
+    // Written beside the final name and renamed at the end (platform/output_file.h).
+    std::string error;
+    if (!openOutput(w.output, path, forcedOutputRule(replace), error)) {
+        return fail(w, error);
     }
-
-    // The temporary file sits beside the final one so that the rename stays on one file system.
-    std::string pattern = path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        return fail(w, "cannot write " + path + ": " + std::strerror(errno));
-    }
-    w.tempPath = pattern;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    w.file = fdopen(fd, "wb");
-    if (w.file == nullptr) {
-        close(fd);
-        fail(w, "cannot write " + path + ": " + std::strerror(errno));
-        gifAbandon(w);
-        return false;
-    }
-    std::setvbuf(w.file, nullptr, _IOFBF, fileBufferBytes);
+    std::setvbuf(w.output.file, nullptr, _IOFBF, fileBufferBytes);
 
     const size_t pixels = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
     w.sourceRow.resize(static_cast<size_t>(size.height));
@@ -398,27 +379,12 @@ bool gifClose(GifWriter& w, uint64_t endMicros)
         gifAbandon(w);
         return false;
     }
-    // Everything must be on disk before the file takes its final name.
-    if (std::fflush(w.file) != 0 || fsync(fileno(w.file)) != 0) {
-        w.writeErrno = errno;
-        failGif(w, "flush", 0);
+    std::string error;
+    if (!commitOutput(w.output, error)) {
+        fail(w, error);
         gifAbandon(w);
         return false;
     }
-    const int closedFile = std::fclose(w.file);
-    w.file = nullptr;
-    if (closedFile != 0) {
-        w.writeErrno = errno;
-        failGif(w, "close", 0);
-        gifAbandon(w);
-        return false;
-    }
-    if (std::rename(w.tempPath.c_str(), w.path.c_str()) != 0) {
-        fail(w, "cannot write " + w.path + ": " + std::strerror(errno));
-        gifAbandon(w);
-        return false;
-    }
-    w.tempPath.clear();
     return true;
 }
 
@@ -429,14 +395,7 @@ void gifAbandon(GifWriter& w)
         EGifCloseFile(w.gif, &code);
         w.gif = nullptr;
     }
-    if (w.file != nullptr) {
-        std::fclose(w.file);
-        w.file = nullptr;
-    }
-    if (!w.tempPath.empty()) {
-        unlink(w.tempPath.c_str());
-        w.tempPath.clear();
-    }
+    abandonOutput(w.output);
 }
 
 const std::string& gifError(const GifWriter& w)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
+
 struct GifFileType;
 
 // Width and height of a page handed to the writer.
@@ -51,9 +53,8 @@ struct GifHeldFrame {
 // giflib keeps its address, so it must not be moved or copied while open.
 struct GifWriter {
     GifFileType* gif = nullptr;       // giflib's encoder state
-    std::FILE* file = nullptr;        // the temporary file
+    OutputFile output;                // the file under its temporary name
     std::string path;                 // final name
-    std::string tempPath;             // name while being written
     GifSize size{gifDefaultWidth, gifDefaultHeight}; // output size
     std::vector<int> sourceRow;       // page row shown on each output row
     std::vector<int> sourceColumn;    // page column shown on each output column

@@ -15,6 +15,7 @@
 
 #include "cli/command_line.h"
 #include "frontend/controls.h"
+#include "platform/output_file.h"
 #include "platform/printable.h"
 
 namespace {
@@ -421,13 +422,34 @@ void pollText(const PollRead& poll, char* text)
 std::string openReplayRecorder(ReplayRecorder& recorder, const std::string& path, bool force)
 {
     recorder = ReplayRecorder{};
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    // The recording is written as play goes, straight into its file, so that a run cut
+    // short still replays. What may stand at the path is checked as for every output;
+    // opening then neither follows a link nor waits on a pipe, and only a regular file is
+    // emptied, whatever took the path meanwhile.
+    const std::string problem = outputPathProblem(path, forcedOutputRule(force));
+    if (!problem.empty()) {
+        return printableBytes(path) + ": " + problem;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (force ? 0 : O_EXCL);
     const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
             return printableBytes(path) + ": already exists (--force replaces it)";
         }
+        if (errno == ELOOP || errno == ENXIO) {
+            return printableBytes(path) + ": is not a regular file (--force replaces only regular files)";
+        }
         return printableBytes(path) + ": " + std::strerror(errno);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return printableBytes(path) + ": is not a regular file (--force replaces only regular files)";
+    }
+    if (ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        return printableBytes(path) + ": " + std::strerror(error);
     }
     recorder.file = fdopen(fd, "w");
     if (!recorder.file) {

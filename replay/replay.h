@@ -83,8 +83,9 @@ struct ReplayRecorder {
     bool failed = false;       // a write failed
 };
 
-// Creates the file for a recording and writes its header. An existing file is refused
-// unless force is set. Returns "" or a one-line message naming the file.
+// Creates the file for a recording and writes its header. Anything at the path (a dangling
+// link too) is refused unless force is set, and force replaces only a regular file.
+// Returns "" or a one-line message naming the file.
 std::string openReplayRecorder(ReplayRecorder& recorder, const std::string& path, bool force);
 // Writes a match's header: its settings, seed, shape hash and the state after its first picture.
 void recordMatchStart(ReplayRecorder& recorder, const MatchSettings& settings, uint32_t starSeed,

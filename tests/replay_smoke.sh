@@ -3,10 +3,11 @@
 # by xdotool and recorded with --record is checked on the headless twin (--verify: every
 # stored state hash must match, so the window and the twin run the same game); the same
 # file shown with --replay ends at once on Escape with status 0; an existing FILE is not
-# replaced without --force; a recording that cannot be written fails the run; a recording cut
-# short by SIGINT replays its complete frames; a replay that differs, one recorded with
-# another shape file and one that cannot be read each keep their message on the window's
-# text screen until a key, then end with their status.
+# replaced without --force, and --force replaces no device; a recording that cannot be
+# written fails the run; a recording cut short by SIGINT replays its complete frames; a
+# replay that differs, one recorded with another shape file and one that cannot be read
+# each keep their message on the window's text screen until a key, then end with their
+# status.
 # Usage: replay_smoke.sh DIR   (DIR holds roboduel, roboduel-headless and Rob.crd; runs
 # itself under xvfb-run when no X display is set)
 set -u
@@ -94,12 +95,23 @@ expect_end 6 5
 cmp -s "$REPLAY" "$WORK/kept" || failcase "the file was changed"
 grep -q 'already exists' "$WORK/stderr" || failcase "no message"
 
-CASE="a recording that cannot be written fails the run"
+CASE="--force replaces only a regular file"
 start --record /dev/full --force
+expect_end 6 5
+grep -q '/dev/full: is not a regular file' "$WORK/stderr" || failcase "no message"
+
+CASE="a recording that cannot be written fails the run"
+# A file size limit of none fails the recording's writes as a full disk does; standard
+# error goes through a pipe, which the limit does not bound.
+rm -f "$WORK/stdout" "$WORK/stderr"
+(cd "$WORK" && trap '' XFSZ && ulimit -f 0 && exec "$DIR/roboduel" --record full.rep >/dev/null </dev/null) \
+  2> >(cat >"$WORK/stderr") &
+PID=$!
 find_window
 sleep 6.5
 press Escape # quits from the menu
 expect_end 6 10
+sleep 0.5 # the pipe's last bytes
 grep -q 'the recording could not be written whole' "$WORK/stderr" || failcase "no message"
 
 CASE="a recording cut short by SIGINT"

@@ -20,6 +20,7 @@
 #include "cli/command_line.h"
 #include "gif/gif.h"
 #include "netopts/net_options.h"
+#include "platform/output_file.h"
 #include "platform/headless/headless.h"
 #include "replay/replay.h"
 #include "rollback/rollback.h"
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr int statusUsage = 2;         // bad options or a malformed script
-constexpr int statusMissingPicture = 4; // the game ended well but the log or a requested PNG was not written
+constexpr int statusMissingPicture = 4; // the game ended well but a log or a requested PNG was not written
 constexpr int statusGifFailed = 5;      // the game ended well but the GIF could not be written
 
 // When a script event takes effect.
@@ -91,7 +92,7 @@ constexpr auto toolFirstOptions = std::to_array<OptionRow>({
     {optGifSize, "gif-size", 0, ArgumentKind::required, "WxH", "size of the GIF in pixels (default 640x480)"},
     {optFrom, "from", 0, ArgumentKind::required, "F", "first match frame in the GIF, counted as 'frame N' lines count (default 1)"},
     {optTo, "to", 0, ArgumentKind::required, "F", "last match frame in the GIF (default: the last)"},
-    {optForce, "force", 0, ArgumentKind::none, nullptr, "replace an existing output file"},
+    {optForce, "force", 0, ArgumentKind::none, nullptr, "replace an existing output file (a regular file only)"},
     {optRecord, "record", 0, ArgumentKind::required, "FILE", "write the matches the script plays to FILE as a replay"},
     {optReplay, "replay", 0, ArgumentKind::required, "FILE",
      "play the matches recorded in FILE (SCRIPT optional: its 'frame N png' lines)"},
@@ -135,7 +136,8 @@ void printUsage(std::FILE* to)
         "across all matches of the run (as 'frame N' lines count them); the time spent on\n"
         "other screens (menu, help) is left out.\n"
         "Exit status: the game's own; 2 for bad options or a malformed script;\n"
-        "4 when the game ended with 0 but the frame log or a requested PNG was not written;\n"
+        "4 when the game ended with 0 but the frame log, the network log or a requested PNG\n"
+        "was not written;\n"
         "5 when the game ended with 0 but the GIF could not be written;\n"
         "with --replay: 3 when the replay differs from the recording, 6 for a replay file\n"
         "that cannot be used (or a --record file that exists, cannot be made or was not\n"
@@ -706,10 +708,16 @@ int playOnce(const Options& options, const std::vector<Event>& events, std::FILE
     return status;
 }
 
-bool fileExists(const std::string& path)
+// False after saying why the GIF cannot go to its path: something is there (a dangling
+// link too) and --force is not given, or with --force it is not a regular file.
+bool gifPathUsable(const Options& options)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+    const std::string problem = outputPathProblem(options.gifPath, forcedOutputRule(options.force));
+    if (!problem.empty()) {
+        std::fprintf(stderr, "roboduel-headless: %s %s\n", options.gifPath.c_str(), problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 // True when the twin wrote that picture in full during the last run.
@@ -760,16 +768,62 @@ std::vector<LoggedFrame> readFrameLog(std::FILE* log)
 
 // Plays a replay: with --verify only stepped and checked, else drawn with its frame log
 // (and the script's pictures by frame number).
-// Closes the frame log; true when it was written in full (a full disk or a closed pipe fails it).
-bool closeLog(const Options& options, std::FILE* log)
+// The frame log's name in messages.
+const char* logName(const Options& options)
 {
-    bool failed = std::ferror(log) != 0;
-    if (std::fclose(log) != 0) {
+    return options.logPath.empty() ? "-" : options.logPath.c_str();
+}
+
+// Opens the frame log: a copy of the descriptor out for "" or "-", else the file, written
+// beside its name and renamed when complete (a device or a pipe is written into). False
+// after saying why not.
+bool openLog(const Options& options, int out, OutputFile& log)
+{
+    std::string error;
+    if (options.logPath.empty() || options.logPath == "-") {
+        log = OutputFile{};
+        log.path = "-";
+        const int copy = dup(out);
+        log.file = copy < 0 ? nullptr : fdopen(copy, "w");
+        if (log.file != nullptr) {
+            return true;
+        }
+        if (copy >= 0) {
+            close(copy);
+        }
+    } else if (openOutput(log, options.logPath, OutputReplace::orWriteInto, error)) {
+        return true;
+    }
+    std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s%s%s\n", logName(options),
+                 error.empty() ? "" : ": ", error.c_str());
+    return false;
+}
+
+// Closes the frame log and gives it its name; true when it was written in full (a full
+// disk or a closed pipe fails it, and then no partial file is left under its name).
+bool closeLog(const Options& options, OutputFile& log)
+{
+    std::string error;
+    if (!commitOutput(log, error)) {
+        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n", logName(options));
+        return false;
+    }
+    return true;
+}
+
+// Closes the network log, if any; true when every line reached it.
+bool closeNetLog(const Options& options)
+{
+    if (netPlayOptions.log == nullptr) {
+        return true;
+    }
+    bool failed = std::ferror(netPlayOptions.log) != 0;
+    if (std::fclose(netPlayOptions.log) != 0) {
         failed = true;
     }
+    netPlayOptions.log = nullptr;
     if (failed) {
-        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
-                     options.logPath.empty() ? "-" : options.logPath.c_str());
+        std::fprintf(stderr, "roboduel-headless: cannot write the network log %s\n", options.netLogPath.c_str());
     }
     return !failed;
 }
@@ -827,8 +881,7 @@ int playReplay(const Options& options)
         std::fprintf(stderr, "roboduel-headless: cannot make folder %s\n", options.outDir.c_str());
         return statusUsage;
     }
-    if (!options.gifPath.empty() && !options.force && fileExists(options.gifPath)) {
-        std::fprintf(stderr, "roboduel-headless: %s already exists (--force replaces it)\n", options.gifPath.c_str());
+    if (!options.gifPath.empty() && !gifPathUsable(options)) {
         return statusUsage;
     }
     headlessReset();
@@ -847,15 +900,8 @@ int playReplay(const Options& options)
                     summary.hashesMatched, status == 0 ? "" : ", then a difference");
         return status;
     }
-    std::FILE* log = nullptr;
-    if (!options.logPath.empty() && options.logPath != "-") {
-        log = std::fopen(options.logPath.c_str(), "w");
-    } else {
-        log = fdopen(dup(STDOUT_FILENO), "w");
-    }
-    if (!log) {
-        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
-                     options.logPath.empty() ? "-" : options.logPath.c_str());
+    OutputFile log;
+    if (!openLog(options, STDOUT_FILENO, log)) {
         return statusUsage;
     }
     for (const auto& [retrace, path] : retraceCaptures) {
@@ -865,7 +911,7 @@ int playReplay(const Options& options)
     std::fflush(stdout);
     const int savedOut = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    logShownFrames(log);
+    logShownFrames(log.file);
     const int status = runReplay(replay, options.replayPath, true, summary, freshSyncTest(options));
     reportSyncTest(options, status);
     logShownFrames(nullptr);
@@ -902,8 +948,7 @@ int main(int argc, char** argv)
             return replayBadFileStatus;
         }
     }
-    if (!options.gifPath.empty() && !options.force && fileExists(options.gifPath)) {
-        std::fprintf(stderr, "roboduel-headless: %s already exists (--force replaces it)\n", options.gifPath.c_str());
+    if (!options.gifPath.empty() && !gifPathUsable(options)) {
         return statusUsage;
     }
     if (!options.outDir.empty() && !makeFolders(options.outDir)) {
@@ -969,26 +1014,22 @@ int main(int argc, char** argv)
         }
     }
 
-    std::FILE* log = nullptr;
-    if (!options.logPath.empty() && options.logPath != "-") {
-        log = std::fopen(options.logPath.c_str(), "w");
-    } else {
-        log = fdopen(dup(savedOut), "w");
-    }
-    if (!log) {
-        std::fprintf(stderr, "roboduel-headless: cannot write the frame log %s\n",
-                     options.logPath.empty() ? "-" : options.logPath.c_str());
+    OutputFile log;
+    if (!openLog(options, savedOut, log)) {
         return statusUsage;
     }
+    // The network log is written as play goes, straight into its file: it is read most
+    // when a run was cut short.
     if (!options.netLogPath.empty()) {
         netPlayOptions.log = std::fopen(options.netLogPath.c_str(), "w");
         if (netPlayOptions.log == nullptr) {
             std::fprintf(stderr, "roboduel-headless: cannot write the network log %s\n", options.netLogPath.c_str());
+            abandonOutput(log);
             return statusUsage;
         }
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int status = playOnce(options, events, log, captures, retraceCaptures, !options.gifPath.empty(),
+    const int status = playOnce(options, events, log.file, captures, retraceCaptures, !options.gifPath.empty(),
                                 options.recordPath.empty() ? nullptr : &recorder, freshSyncTest(options));
     reportSyncTest(options, status);
     const std::string recordError = closeReplayRecorder(recorder);
@@ -999,7 +1040,8 @@ int main(int argc, char** argv)
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
     close(savedErr);
-    const bool logWritten = closeLog(options, log);
+    const bool frameLogWritten = closeLog(options, log);
+    const bool logWritten = closeNetLog(options) && frameLogWritten;
     if (status == 255 && virtualMicros() >= options.limitMicros) {
         std::fprintf(stderr, "roboduel-headless: virtual time limit reached\n");
     }

@@ -78,7 +78,8 @@ const std::string& capturedOutput();
 // Virtual times (microseconds) at which each writeText call was made, in order.
 uint64_t outputTimeOfCall(size_t index);
 
-// Writes a page's pixels (palette colours) to a PNG file; false on failure.
+// Writes a page's pixels (palette colours) to a PNG file, through a temporary file beside
+// it (a device or a pipe is written into); false on failure, with no partial file left.
 bool writePagePng(int page, const std::string& path);
 
 // Starts writing an animated GIF at path (see gif/gif.h) of the pictures on screen at

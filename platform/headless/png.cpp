@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/headless/headless.h"
+#include "platform/output_file.h"
 #include "platform/screen.h"
 
 namespace {
@@ -69,11 +70,16 @@ bool writePagePng(int page, const std::string& path)
     if (page < 0 || page >= pageCount) {
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // Written beside its name and renamed when complete, so that a full disk leaves no
+    // partial picture; a device or a pipe is written into as it is.
+    OutputFile out;
+    std::string error;
+    if (!openOutput(out, path, OutputReplace::orWriteInto, error)) {
         return false;
     }
-    const bool ok = writeRows(file, screen.pages[page]);
-    const bool closed = std::fclose(file) == 0;
-    return ok && closed;
+    if (!writeRows(out.file, screen.pages[page])) {
+        abandonOutput(out);
+        return false;
+    }
+    return commitOutput(out, error);
 }

@@ -4,7 +4,8 @@
 # state hashes agree at every frame and with a replay on one machine; a killed guest is
 # noticed by the host within 6 s, which then waits again; a killed host ends the guest
 # with its status; another shape file is refused on both sides; Ctrl+Break leaves at
-# once; a state that parts is stopped on both sides.
+# once; a state that parts is stopped on both sides; a network log that cannot be written
+# is reported.
 # Usage: net_play.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_play.sh BIN_DIR}" && pwd)"
@@ -123,6 +124,16 @@ startHost ko_host.script "$hostRecord" && outOfStepMatch roboduel-headless-parte
 if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script "$hostRecord"; then
   koMatch "lost last keys" "$PORT"
   grep -q "net end frame 358 Rob1 Won" host.net || fail "lost last keys: the match did not end at frame 358 as the test build expects"
+fi
+
+# 9. A network log that cannot be written (a full device) is reported when the run ends.
+if startHost long_host.script "$hostRecord"; then
+  echo "@8s ctrlbreak" > break_guest.script
+  timeout 60 "$BIN/roboduel-headless" break_guest.script --join "127.0.0.1:$PORT" --net-log /dev/full --log /dev/null 2>guest.err
+  guestStatus=$?
+  [[ $guestStatus -eq 255 ]] || fail "full network log: guest ended with $guestStatus, not 255"
+  grep -q "cannot write the network log /dev/full" guest.err || fail "full network log: not reported"
+  killProgram "$HOST_PID"
 fi
 
 [[ $status -eq 0 ]] && echo "network play: all passed"

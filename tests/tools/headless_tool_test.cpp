@@ -335,8 +335,9 @@ TEST(HeadlessTool, ExitsWithTheGamesStatus)
         // Writes that fail are reported and fail the run.
         {"@6s key esc\n", "--log /dev/full", 4, "cannot write the frame log /dev/full"},
         {"frame 2 png /dev/full\n@6s key esc\n", "", 4, "picture /dev/full was not written"},
+        // --force replaces only a regular file: a device is refused before anything runs.
         {"@6s click 280 320\n@8s key esc\n@30s key esc\n", "--record /dev/full --force", 6,
-         "/dev/full: the recording could not be written whole"},
+         "/dev/full: is not a regular file (--force replaces only regular files)"},
     };
     // A picture left from an earlier run does not pass for one written now.
     scratch.write("never.png", "an old picture");
