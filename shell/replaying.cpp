@@ -40,19 +40,19 @@ int failWith(int status, const std::string& message)
 
 // What a difference's message names besides its frames: the file, the match, the program.
 struct ReplayPlace {
-    const Replay& replay;   // the file's contents
+    const Replay& replay;     // the file's contents
     const std::string& shown; // the file's name, printable
-    std::size_t index;      // the match played, from 0
+    std::size_t index;        // the match played, from 0
 };
 
 // Where a difference was found: after the last stored hash that matched, up to the frame
 // whose hash (or end) did not. Stored hashes are kept every few frames, so the frame at
 // fault lies somewhere in between.
 struct DiffersAt {
-    bool anyMatched;     // the start hash matched (frames are counted from there)
+    bool anyMatched;      // the start hash matched (frames are counted from there)
     uint32_t lastMatched; // frame of the last matching hash
-    uint32_t frame;      // frame where the difference showed
-    bool afterEnding;    // it showed in the hash after the closing animation
+    uint32_t frame;       // frame where the difference showed
+    bool afterEnding;     // it showed in the hash after the closing animation
 };
 
 int differs(const ReplayPlace& place, const DiffersAt& at)

@@ -276,6 +276,40 @@ TEST(Replay, AChangedKeyIsCaughtBetweenTheLastMatchingHashAndTheNext) {
     }
 }
 
+// The recording's text with the hash of the n-th line starting with `word` changed.
+std::string withHashChanged(const std::string& recorded, const std::string& word, size_t n) {
+    std::string text;
+    size_t seen = 0;
+    for (std::string line : linesOf(recorded)) {
+        if (line.rfind(word + " ", 0) == 0 && ++seen == n) line.back() = line.back() == '0' ? '1' : '0';
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(Replay, EachPlaceOfADifferenceIsNamed) {
+    const RecordedRun one = recordRun(keyboardMatch);
+    const RecordedRun two = recordRun(twoMatches);
+    const size_t frames = countLines(one.text, "f ");
+    const uint32_t lastCheck = static_cast<uint32_t>(frames / replayHashInterval * replayHashInterval);
+    const struct {
+        std::string text;
+        std::string where;
+    } cases[] = {
+        {withHashChanged(one.text, "start", 1), "at frame 0"},
+        {withHashChanged(one.text, "end", 1), "between frame " + std::to_string(lastCheck) +
+                                                  " (last matching hash) and the end of the closing animation after frame " +
+                                                  std::to_string(frames)},
+        {withHashChanged(two.text, "start", 2), "at frame 0 of match 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Played p = playText(c.text, false);
+        EXPECT_EQ(p.status, replayDiffersStatus);
+        EXPECT_EQ(p.errors, "test.rep: replay differs from the recording " + c.where + "\n");
+    }
+}
+
 TEST(Replay, AnotherProgramsRecordingPlaysAndIsNamedWhenItDiffers) {
     const RecordedRun run = recordRun(keyboardMatch);
     const std::string ours = std::string("program ") + programVersion() + "\n";
