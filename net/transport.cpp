@@ -17,6 +17,9 @@ constexpr enet_uint8 inputsChannel = 1;
 constexpr size_t channelCount = 2;
 // A host keeps a second peer only to tell a further guest it is refused.
 constexpr size_t hostPeerCount = 2;
+// Bytes of packets a peer may have waiting for delivery: far more than the keys and the
+// reliable packets of many frames, far less than the library's default.
+constexpr size_t hostWaitingBytes = 64 * netMaxPacketBytes;
 // How long a clean disconnect waits for the other side's answer.
 constexpr uint32_t disconnectWaitMillis = 300;
 
@@ -73,6 +76,15 @@ bool ensureEnet()
         ready = true;
     }
     return true;
+}
+
+// Sets a new host's limits to what the game's packets need, so that a packet longer than
+// any the game sends is refused as it arrives, before the library assembles it: ENet's
+// defaults would take packets of up to 32 MB and hold as much waiting per peer.
+void limitHost(ENetHost* host)
+{
+    host->maximumPacketSize = netMaxPacketBytes;
+    host->maximumWaitingData = hostWaitingBytes;
 }
 
 void limitSilence(ENetPeer* peer)
@@ -203,6 +215,7 @@ std::string startNetHost(NetLink& link, const char* bindName, uint16_t port)
         return std::string("cannot listen on ") + bindName;
     link.host = enet_host_create(&address, hostPeerCount, channelCount, 0, 0);
     if (link.host == nullptr) return "cannot listen on port " + std::to_string(port) + " (in use?)";
+    limitHost(link.host);
     link.role = NetRole::host;
     return "";
 }
@@ -218,6 +231,7 @@ std::string startNetJoin(NetLink& link, const JoinAddress& join)
     address.port = join.port;
     link.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
     if (link.host == nullptr) return "network could not start";
+    limitHost(link.host);
     link.peer = enet_host_connect(link.host, &address, channelCount, 0);
     if (link.peer == nullptr) {
         enet_host_destroy(link.host);

@@ -129,7 +129,6 @@ TEST(Transport, BadBytesAndWrongChannelsAreDroppedAndCounted)
         ASSERT_EQ(enet_peer_send(p.guest.peer, channel, packet), 0);
     };
     sendRaw({0x99, 1, 2}, 0);                                    // unknown kind
-    sendRaw(std::vector<uint8_t>(netMaxPacketBytes + 1, 6), 0); // oversized
     sendRaw({static_cast<uint8_t>(PacketKind::refuse), 1}, 1);  // a reliable kind on the keys channel
     ASSERT_TRUE(sendNet(p.guest, refusePacket()));               // and one good packet after them
     int delivered = 0;
@@ -139,9 +138,33 @@ TEST(Transport, BadBytesAndWrongChannelsAreDroppedAndCounted)
     });
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(p.host.counters.malformed, 1u);
-    EXPECT_EQ(p.host.counters.oversized, 1u);
     EXPECT_EQ(p.host.counters.unexpected, 1u);
     EXPECT_TRUE(p.host.connected);
+}
+
+TEST(Transport, APacketLongerThanAnyOfTheGameIsRefusedBeforeItIsAssembled)
+{
+    // One byte too long, and 200 KB in fragments, from a peer whose library would send
+    // anything: the host's library refuses them as they come, so they are never handed
+    // to the link, and no buffer for them is taken from the heap.
+    for (size_t size : {netMaxPacketBytes + 1, size_t{200000}}) {
+        Pair p;
+        p.guest.host->maximumPacketSize = 1 << 20;
+        std::vector<uint8_t> huge(size, static_cast<uint8_t>(PacketKind::refuse));
+        ENetPacket* packet = enet_packet_create(huge.data(), huge.size(), ENET_PACKET_FLAG_RELIABLE);
+        const NetAllocations before = netAllocations();
+        ASSERT_EQ(enet_peer_send(p.guest.peer, 0, packet), 0);
+        int delivered = 0;
+        const bool lost = pumpUntil({&p.host, &p.guest}, [&](NetLink& l, const NetEvent& ev) {
+            delivered += &l == &p.host && ev.kind == NetEventKind::packet;
+            return &l == &p.host && ev.kind == NetEventKind::lost;
+        }, 1000);
+        EXPECT_FALSE(lost) << size;
+        EXPECT_EQ(delivered, 0) << size;
+        EXPECT_EQ(p.host.counters.oversized, 0u) << size;
+        EXPECT_EQ(netAllocations().heap, before.heap) << size;
+        EXPECT_TRUE(p.host.connected) << size;
+    }
 }
 
 TEST(Transport, ASecondGuestIsRefusedAndTheFirstStays)
