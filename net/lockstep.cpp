@@ -127,5 +127,13 @@ bool findHashDifference(HashCheck& check, uint32_t& frame)
         --check.localUsed;
         --check.remoteUsed;
     }
+    if (check.localUsed > 0) {
+        const uint32_t oldest = check.local[check.localFirst].frame;
+        const uint32_t newest = check.local[(check.localFirst + check.localUsed - 1) % hashCheckDepth].frame;
+        if (newest - oldest >= hashOverdueIntervals * netHashInterval) {
+            frame = oldest;
+            return true;
+        }
+    }
     return false;
 }

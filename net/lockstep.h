@@ -64,6 +64,9 @@ ExchangedFrame exchangedFrame(const InputExchange& exchange, uint32_t frame);
 constexpr uint32_t netHashInterval = 35;
 // State hashes waiting for their counterpart, per side.
 constexpr uint32_t hashCheckDepth = 8;
+// Hash intervals a hash of this side waits for the other side's of the same frame; when
+// this side has played that much further without it, the other side counts as out of step.
+constexpr uint32_t hashOverdueIntervals = 3;
 
 // A state hash after a frame of play.
 struct FrameHash {
@@ -89,5 +92,6 @@ void noteLocalHash(HashCheck& check, uint32_t frame, uint64_t hash);
 // Notes the other side's hash; false (and counted) when it is not on the interval, not
 // after the previous one, or too far ahead.
 bool noteRemoteHash(HashCheck& check, uint32_t frame, uint64_t hash);
-// Compares the pending pairs; true with the frame when a pair differs.
+// Compares the pending pairs; true with the frame when a pair differs, or when the other
+// side's hash for a frame has not come while this side noted hashOverdueIntervals more.
 bool findHashDifference(HashCheck& check, uint32_t& frame);

@@ -42,7 +42,7 @@ constexpr auto mismatchLeaveLimit = std::chrono::milliseconds(2000);
 constexpr auto endConfirmLimit = std::chrono::milliseconds(2000);
 
 // How a networked match ended.
-enum class Outcome { finished, lost, outOfStep };
+enum class Outcome { finished, lost, outOfStep, foreignKey };
 
 // Everything of the link and the running match.
 struct Session {
@@ -59,6 +59,8 @@ struct Session {
     uint32_t longStalls;      // waits longer than a frame lasts
     Clock::time_point lastSent; // when our keys last went out
     bool inputsArrived;       // the other side's keys came since our keys last went out
+    int remoteRobot;          // the robot the other side plays (1 or 2)
+    bool foreignKey;          // the other side sent a key its robot does not have
 };
 
 Session session;
@@ -146,6 +148,12 @@ void takeMatchPacket(const NetPacket& p)
     switch (p.kind) {
     case PacketKind::inputs:
         if (p.inputs.match == session.match) {
+            // A side plays only its own robot: a packet carrying a key of the other robot
+            // (or no key of any) is never taken in, and ends the match.
+            for (uint32_t i = 0; i < p.inputs.count; ++i) {
+                if (!keyOfRobot(p.inputs.inputs[i], session.remoteRobot)) session.foreignKey = true;
+            }
+            if (session.foreignKey) break;
             receiveRemoteInputs(session.exchange, p.inputs);
             session.inputsArrived = true;
         } else {
@@ -194,10 +202,10 @@ bool drainMatch()
 bool waitForFrame(uint32_t frame)
 {
     if (!drainMatch()) return false;
-    if (frameReady(session.exchange, frame) || session.peerOutOfStep) return true;
+    if (frameReady(session.exchange, frame) || session.peerOutOfStep || session.foreignKey) return true;
     ++session.stalls;
     Clock::time_point start = Clock::now();
-    while (!frameReady(session.exchange, frame) && !session.peerOutOfStep) {
+    while (!frameReady(session.exchange, frame) && !session.peerOutOfStep && !session.foreignKey) {
         keepResponsive();
         if (!serviceMatch(waitSliceMillis)) return false;
         if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
@@ -355,6 +363,8 @@ Outcome playNetMatch(bool isHost)
     resetExchange(session.exchange, netPlayOptions.delay);
     resetHashCheck(session.hashes);
     session.peerOutOfStep = false;
+    session.foreignKey = false;
+    session.remoteRobot = isHost ? 2 : 1;
     session.stalls = 0;
     session.stallMicros = 0;
     session.longStalls = 0;
@@ -372,6 +382,10 @@ Outcome playNetMatch(bool isHost)
         sendInputs();
         if (!waitForFrame(frame)) {
             outcome = Outcome::lost;
+            break;
+        }
+        if (session.foreignKey) {
+            outcome = Outcome::foreignKey;
             break;
         }
         if (outOfStep(differentFrame)) {
@@ -474,6 +488,8 @@ Outcome playRollbackMatch(bool isHost)
     resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
     resetHashCheck(session.hashes);
     session.peerOutOfStep = false;
+    session.foreignKey = false;
+    session.remoteRobot = isHost ? 2 : 1;
     const uint64_t sentBefore = netBytesSent(session.link);
     const uint64_t receivedBefore = netBytesReceived(session.link);
     const int robotNumber = isHost ? 1 : 2;
@@ -501,6 +517,10 @@ Outcome playRollbackMatch(bool isHost)
         for (;;) {
             if (!(waited ? serviceMatch(waitSliceMillis) : drainMatch())) {
                 outcome = Outcome::lost;
+                break;
+            }
+            if (session.foreignKey) {
+                outcome = Outcome::foreignKey;
                 break;
             }
             takeExchangedKeys(rollback, session.exchange);
@@ -565,6 +585,12 @@ Outcome playRollbackMatch(bool isHost)
     std::fprintf(stderr, "roboduel: %s\n", summary);
     logLine("net summary %s", summary);
     return linkLost ? Outcome::lost : outcome;
+}
+
+// The line shown when the other side, which plays robot `robotNumber`, sent a key that robot does not have.
+std::string foreignKeyMessage(int robotNumber)
+{
+    return "the other player sent a key robot " + std::to_string(robotNumber) + " does not have: refused";
 }
 
 // Plays the prepared match in the mode both sides agreed on.
@@ -660,6 +686,11 @@ int runHost()
                 dropPeer(session.link);
                 break;
             }
+            if (outcome == Outcome::foreignKey) {
+                showMessage(foreignKeyMessage(2));
+                dropPeer(session.link);
+                break;
+            }
         }
     }
 }
@@ -721,7 +752,13 @@ int runGuest()
         session.match = start.match;
         settingsFromMatchStart(start, game.settings);
         prepareMatch(start.seed);
-        if (playMatchAcross(false) == Outcome::lost) {
+        const Outcome outcome = playMatchAcross(false);
+        if (outcome == Outcome::foreignKey) {
+            showMessage(foreignKeyMessage(1));
+            closeNet(session.link);
+            return netProtocolStatus;
+        }
+        if (outcome == Outcome::lost) {
             showMessage("connection lost");
             closeNet(session.link);
             return netLostStatus;
@@ -745,6 +782,13 @@ SideInput keyForRobot(uint8_t key, int robotNumber)
     if (key == keyZoomIn || key == keyZoomOut || key == keyOrbit || key == keyHelp || key == keyEscape)
         return SideInput{1, key};
     return SideInput{};
+}
+
+bool keyOfRobot(SideInput input, int robotNumber)
+{
+    if (input.keyRead == 0) return input.key == 0;
+    const SideInput own = keyForRobot(input.key, robotNumber);
+    return own.keyRead != 0 && own.key == input.key;
 }
 
 FrameInput netFrameInput(SideInput host, SideInput guest)

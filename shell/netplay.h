@@ -20,6 +20,7 @@ constexpr int netLostStatus = 10;    // the other side was lost or never answere
 constexpr int netMismatchStatus = 11; // the two games differ (versions, shape file, mode, delay)
 constexpr int netRefusedStatus = 12; // the host already has a guest
 constexpr int netSetupStatus = 13;   // cannot listen on the port, or the host's name is unknown
+constexpr int netProtocolStatus = 15; // the host broke the protocol (sent keys of the guest's robot)
 
 // The options of this run; set before runProgram.
 extern NetPlayOptions netPlayOptions;
@@ -28,6 +29,10 @@ extern NetPlayOptions netPlayOptions;
 // pair of walk keys become that robot's, the camera keys, help and Escape stay; any other
 // key reads as none.
 SideInput keyForRobot(uint8_t key, int robotNumber);
+// True when a key the other side sent for a frame may come from the machine playing
+// robotNumber: no key, a key of that robot's block as keyForRobot makes it, or a key acting
+// on both screens (camera, help, Escape).
+bool keyOfRobot(SideInput input, int robotNumber);
 // The frame's two polls: the host's key first, then the guest's.
 FrameInput netFrameInput(SideInput host, SideInput guest);
 // What two handshakes differ in, as one line ("" when they agree).

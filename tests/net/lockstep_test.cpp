@@ -218,4 +218,31 @@ TEST(Lockstep, HashesCompareInOrderAndNameTheFirstDifference)
     EXPECT_EQ(c.refused, 2u);
 }
 
+TEST(Lockstep, AHashThatDoesNotComeWithinThreeIntervalsIsADifference)
+{
+    // The other side's hashes arrive `late` intervals after ours, or (late 0) never.
+    struct Case {
+        uint32_t late;
+        bool differs;
+    };
+    for (const Case c : {Case{1, false}, Case{3, false}, Case{0, true}}) {
+        HashCheck check;
+        resetHashCheck(check);
+        uint32_t frame = 0;
+        bool found = false;
+        uint32_t foundAt = 0;
+        for (uint32_t i = 1; i <= 20 && !found; ++i) {
+            noteLocalHash(check, i * netHashInterval, i);
+            if (c.late != 0 && i > c.late) noteRemoteHash(check, (i - c.late) * netHashInterval, i - c.late);
+            found = findHashDifference(check, frame);
+            foundAt = i * netHashInterval;
+        }
+        EXPECT_EQ(found, c.differs) << "late " << c.late;
+        if (c.differs) {
+            EXPECT_EQ(frame, netHashInterval) << "late " << c.late;
+            EXPECT_EQ(foundAt, (hashOverdueIntervals + 1) * netHashInterval) << "late " << c.late;
+        }
+    }
+}
+
 } // namespace

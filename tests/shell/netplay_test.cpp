@@ -32,6 +32,28 @@ TEST(NetPlay, EitherPadAndWalkKeysPlayTheLocalRobot)
     }
 }
 
+TEST(NetPlay, OnlyTheSendersOwnRobotsKeysAreTakenFromIt)
+{
+    struct Case {
+        SideInput input;
+        int robot;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{0, 0}, 1, true},     {{0, 0}, 2, true},      // no key
+        {{1, 'e'}, 1, true},   {{1, 'x'}, 1, true},    {{1, '7'}, 2, true}, {{1, '0'}, 2, true},
+        {{1, '+'}, 2, true},   {{1, '*'}, 1, true},    {{1, 'h'}, 2, true}, {{1, 27}, 1, true},
+        {{1, 'e'}, 2, false},  {{1, 'z'}, 2, false},   // robot 1's keys from robot 2's side
+        {{1, '7'}, 1, false},  {{1, '.'}, 1, false},   // and the other way round
+        {{1, 'q'}, 1, false},  {{1, 'E'}, 2, false},   {{1, 0}, 1, false}, // keys no robot has
+        {{0, 'e'}, 1, false},  // no key read, yet a key given
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keyOfRobot(c.input, c.robot), c.taken)
+            << int(c.input.keyRead) << " " << int(c.input.key) << " robot " << c.robot;
+    }
+}
+
 TEST(NetPlay, TheHostsKeyIsTheFirstPoll)
 {
     FrameInput f = netFrameInput(SideInput{1, 'e'}, SideInput{0, 0});
