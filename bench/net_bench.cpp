@@ -12,15 +12,18 @@ namespace {
 // Frames shown per second: one per retrace.
 constexpr double framesPerSecond = 1007000000.0 / 14368000.0;
 
-// A packet of 16 frames, a key in every fourth, as a player typing fast would send.
+// Frames of keys in the packet measured: what a round trip of about 200 ms leaves unconfirmed.
+constexpr uint8_t busyFrames = 16;
+
+// A packet of busyFrames frames, a key in every fourth, as a player typing fast would send.
 InputsPacket busyPacket()
 {
     InputsPacket p{};
     p.match = 1;
     p.received = 1000;
     p.firstFrame = 990;
-    p.count = netInputWindow;
-    for (uint32_t i = 0; i < netInputWindow; i += 4) p.inputs[i] = SideInput{1, 'e'};
+    p.count = busyFrames;
+    for (uint32_t i = 0; i < busyFrames; i += 4) p.inputs[i] = SideInput{1, 'e'};
     return p;
 }
 

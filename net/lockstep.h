@@ -1,9 +1,8 @@
 #pragma once
 // The input exchange of two machines playing one match, free of sockets and clocks.
 //
-// Each side enters its own key for frame f + delay while it is at frame f, and sends the
-// keys the other side has not yet confirmed, up to netInputWindow frames a packet, in
-// every packet; so a lost packet costs nothing once a later one arrives. The other
+// Each side enters its own key for frame f + delay while it is at frame f, and sends all
+// the keys the other side has not yet confirmed in every packet; so a lost packet costs nothing once a later one arrives. The other
 // side's keys may arrive in any order, twice or not at all. Frame f can be played once
 // both sides' keys for it are known. The first `delay` frames read no keys on either side.
 //
@@ -17,6 +16,7 @@
 // Frames of keys kept per side; more than the two sides can ever be apart, with the
 // longest delay and, in rollback, the longest run-ahead on both sides.
 constexpr uint32_t exchangeRingFrames = 128;
+static_assert(exchangeRingFrames <= netInputWindow, "one packet carries every unconfirmed key");
 
 // Both sides' keys of one frame, the host's first.
 struct ExchangedFrame {
@@ -52,8 +52,8 @@ bool enterLocalInput(InputExchange& exchange, uint32_t frame, SideInput input);
 // held are counted as duplicates; a packet reaching beyond the ring or confirming keys
 // never entered is refused whole and counted. Returns false when refused.
 bool receiveRemoteInputs(InputExchange& exchange, const InputsPacket& packet);
-// Fills packet (all but match) with this side's keys the other side has not confirmed,
-// at most netInputWindow frames from the first unconfirmed, and our confirmation of its keys.
+// Fills packet (all but match) with every key of this side the other side has not
+// confirmed, and our confirmation of its keys.
 void outgoingInputs(const InputExchange& exchange, InputsPacket& packet);
 // True when both sides' keys for frame are known.
 bool frameReady(const InputExchange& exchange, uint32_t frame);

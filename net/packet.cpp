@@ -116,7 +116,7 @@ bool validMatchStart(const MatchStartPacket& m) {
 bool validInputs(const InputsPacket& in) {
     if (in.count > netInputWindow) return false;
     if (in.firstFrame > UINT32_MAX - in.count) return false;
-    for (uint8_t i = 0; i < in.count; ++i) {
+    for (uint32_t i = 0; i < in.count; ++i) {
         if (in.inputs[i].keyRead > 1) return false;
     }
     return true;
@@ -134,19 +134,26 @@ void writePlayer(Writer& w, const NetPlayer& p) {
     w.text(p.name);
 }
 
-// The keys of an inputs packet: a mask of the frames that read a key, then those keys.
+// The keys of an inputs packet: a bit per frame (in bytes, first frame in the lowest bit)
+// for whether it read a key, unused bits zero, then those keys.
 void readInputs(Reader& r, InputsPacket& in) {
     in.match = r.u16();
     in.received = r.u32();
     in.firstFrame = r.u32();
     in.count = r.u8();
-    uint16_t mask = r.u16();
-    if (in.count > netInputWindow || (in.count < 16 && (mask >> in.count) != 0)) {
+    if (in.count > netInputWindow) {
         r.failed = true;
         return;
     }
-    for (uint8_t i = 0; i < in.count; ++i) {
-        bool read = ((mask >> i) & 1u) != 0;
+    uint8_t mask[(netInputWindow + 7) / 8] = {};
+    const uint32_t maskBytes = (in.count + 7u) / 8u;
+    for (uint32_t b = 0; b < maskBytes; ++b) mask[b] = r.u8();
+    if (in.count % 8 != 0 && maskBytes > 0 && (mask[maskBytes - 1] >> (in.count % 8)) != 0) {
+        r.failed = true;
+        return;
+    }
+    for (uint32_t i = 0; i < in.count; ++i) {
+        bool read = ((mask[i / 8] >> (i % 8)) & 1u) != 0;
         in.inputs[i].keyRead = read ? 1 : 0;
         in.inputs[i].key = read ? r.u8() : 0;
     }
@@ -157,12 +164,12 @@ void writeInputs(Writer& w, const InputsPacket& in) {
     w.u32(in.received);
     w.u32(in.firstFrame);
     w.u8(in.count);
-    uint16_t mask = 0;
-    for (uint8_t i = 0; i < in.count; ++i) {
-        if (in.inputs[i].keyRead != 0) mask = static_cast<uint16_t>(mask | (1u << i));
+    uint8_t mask[(netInputWindow + 7) / 8] = {};
+    for (uint32_t i = 0; i < in.count; ++i) {
+        if (in.inputs[i].keyRead != 0) mask[i / 8] = static_cast<uint8_t>(mask[i / 8] | (1u << (i % 8)));
     }
-    w.u16(mask);
-    for (uint8_t i = 0; i < in.count; ++i) {
+    for (uint32_t b = 0; b < (in.count + 7u) / 8u; ++b) w.u8(mask[b]);
+    for (uint32_t i = 0; i < in.count; ++i) {
         if (in.inputs[i].keyRead != 0) w.u8(in.inputs[i].key);
     }
 }

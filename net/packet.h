@@ -8,13 +8,20 @@
 #include <cstdint>
 
 // Version of this packet set; both machines must speak the same one.
-constexpr uint16_t netProtocolVersion = 1;
+constexpr uint16_t netProtocolVersion = 2;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 41770;
-// Largest packet read or written; anything longer is refused before decoding.
-constexpr size_t netMaxPacketBytes = 128;
-// Frames of one side's keys a single inputs packet carries at most.
-constexpr uint32_t netInputWindow = 16;
+// Frames of one side's keys a single inputs packet carries at most: every frame the two
+// sides can be apart (the input exchange keeps no more unconfirmed keys than this), so
+// that one packet brings the other side up to date whatever the round trip.
+constexpr uint32_t netInputWindow = 128;
+// Bytes of an inputs packet at most: kind, match, received, first frame, count, a bit per
+// frame for whether it read a key, and a byte per key read.
+constexpr size_t netMaxInputsBytes = 1 + 2 + 4 + 4 + 1 + (netInputWindow + 7) / 8 + netInputWindow;
+// Largest packet read or written; anything longer is refused before decoding. Kept well
+// below a datagram that the path would have to split.
+constexpr size_t netMaxPacketBytes = 160;
+static_assert(netMaxInputsBytes <= netMaxPacketBytes, "a full inputs packet must fit");
 // Longest text field: the program version and each robot name.
 constexpr size_t netMaxTextLength = 32;
 // Largest input delay in frames.

@@ -120,7 +120,7 @@ TEST(Lockstep, PacketsBeyondWhatThePeerCanHaveEnteredAreRefusedWhole)
     EXPECT_EQ(ex.peerHolds, 3u);
 }
 
-TEST(Lockstep, PacketsCarryFromTheFirstUnconfirmedFrameAtMostSixteen)
+TEST(Lockstep, PacketsCarryFromTheFirstUnconfirmedFrame)
 {
     InputExchange ex;
     resetExchange(ex, 15);
@@ -196,6 +196,41 @@ TEST(Lockstep, TwoSidesThroughALossyPathPlayTheSameKeys)
             ASSERT_EQ(a.local.keyRead, want.keyRead) << delay << " frame " << f;
             ASSERT_EQ(a.local.key, want.key) << delay << " frame " << f;
         }
+    }
+}
+
+// Two sides playing a frame per tick at most, each sending its packet every tick, the
+// packets taking oneWay ticks each way: with a delay longer than the one-way time no frame
+// waits once the first keys are across, however long the round trip.
+TEST(Lockstep, ADelayLongerThanTheOneWayTimeNeverWaitsWhateverTheRoundTrip)
+{
+    for (uint32_t oneWay : {2u, 8u, 14u}) {
+        const uint32_t delay = oneWay + 1;
+        InputExchange sides[2];
+        uint32_t frames[2] = {0, 0};
+        std::vector<std::vector<InputsPacket>> inFlight(oneWay + 1, std::vector<InputsPacket>(2));
+        uint32_t waits = 0;
+        const uint32_t ticks = 400;
+        for (int s = 0; s < 2; ++s) resetExchange(sides[s], delay);
+        for (uint32_t t = 0; t < ticks; ++t) {
+            // What was sent oneWay ticks ago arrives now.
+            std::vector<InputsPacket>& arriving = inFlight[t % (oneWay + 1)];
+            if (t >= oneWay) {
+                for (int s = 0; s < 2; ++s) ASSERT_TRUE(receiveRemoteInputs(sides[s], arriving[1 - s]));
+            }
+            for (int s = 0; s < 2; ++s) {
+                InputExchange& ex = sides[s];
+                if (ex.localCount == frames[s] + delay) enterLocalInput(ex, frames[s], key(frames[s] % 5 == 0 ? 'e' : 'x'));
+                arriving[s] = packetFrom(ex);
+                if (frameReady(ex, frames[s])) {
+                    ++frames[s];
+                } else if (t > 2 * oneWay) {
+                    ++waits;
+                }
+            }
+        }
+        EXPECT_EQ(waits, 0u) << "one way " << oneWay;
+        EXPECT_GT(frames[0], ticks - 2 * oneWay - 2) << "one way " << oneWay;
     }
 }
 

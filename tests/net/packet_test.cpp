@@ -71,6 +71,7 @@ TEST(Packet, EveryKindRoundTrips)
     expectRoundTrip(matchStartPacket());
     expectRoundTrip(inputsPacket(0));
     expectRoundTrip(inputsPacket(16));
+    expectRoundTrip(inputsPacket(netInputWindow));
     NetPacket h{};
     h.kind = PacketKind::stateHash;
     h.stateHash = {3, 70, 0xffffffffffffffffull};
@@ -103,6 +104,23 @@ TEST(Packet, InputsKeepFramesAndKeys)
     EXPECT_LT(encoded(inputsPacket(0)).size() + 2, bytes.size());
 }
 
+TEST(Packet, AFullWindowWithAKeyInEveryFrameFitsThePacketLimit)
+{
+    NetPacket p = inputsPacket(netInputWindow);
+    for (uint32_t i = 0; i < netInputWindow; ++i) p.inputs.inputs[i] = {1, static_cast<uint8_t>('0' + i % 10)};
+    std::vector<uint8_t> bytes = encoded(p);
+    EXPECT_EQ(bytes.size(), netMaxInputsBytes);
+    NetPacket back{};
+    ASSERT_EQ(decodePacket(bytes.data(), bytes.size(), back), DecodeResult::ok);
+    ASSERT_EQ(back.inputs.count, netInputWindow);
+    for (uint32_t i = 0; i < netInputWindow; ++i) EXPECT_EQ(back.inputs.inputs[i].key, p.inputs.inputs[i].key) << i;
+    // A mask bit beyond the count in a last, partly used mask byte is refused.
+    NetPacket odd = inputsPacket(13);
+    bytes = encoded(odd);
+    bytes[12 + 1] |= 0x80;
+    EXPECT_EQ(decodePacket(bytes.data(), bytes.size(), back), DecodeResult::malformed);
+}
+
 TEST(Packet, EveryTruncationAndExtensionIsRefused)
 {
     for (const NetPacket& p : {helloPacket(), matchStartPacket(), inputsPacket(16)}) {
@@ -128,7 +146,7 @@ TEST(Packet, FieldsOutOfRangeAreRefused)
     NetPacket keys = inputsPacket(4);
     // Offsets: hello = kind, protocol(2), text(1+3), hash(8), mode, delay, rollback.
     // matchStart = kind, match(2), seed(4), speed(2), player: computer, speed(2), text.
-    // inputs = kind, match(2), received(4), first(4), count, mask(2), keys.
+    // inputs = kind, match(2), received(4), first(4), count, mask (a byte per 8 frames), keys.
     const Case cases[] = {
         {"unknown kind", hello, 0, 9},
         {"kind zero", hello, 0, 0},
@@ -141,7 +159,7 @@ TEST(Packet, FieldsOutOfRangeAreRefused)
         {"game speed 0", start, 7, 0},
         {"computer flag 2", start, 9, 2},
         {"computer speed 101", start, 10, 101},
-        {"count above 16", keys, 11, 17},
+        {"count above the window", keys, 11, netInputWindow + 1},
         {"mask bit beyond count", keys, 12, 0x30},
     };
     for (const Case& c : cases) {
@@ -169,7 +187,7 @@ TEST(Packet, EncoderRefusesWhatTheDecoderWould)
     uint8_t buffer[netMaxPacketBytes];
     EXPECT_EQ(encodePacket(p, buffer, sizeof buffer), 0u);
     NetPacket k = inputsPacket(3);
-    k.inputs.count = 17;
+    k.inputs.count = netInputWindow + 1;
     EXPECT_EQ(encodePacket(k, buffer, sizeof buffer), 0u);
     EXPECT_EQ(encodePacket(matchStartPacket(), buffer, 5), 0u); // buffer too small
 }

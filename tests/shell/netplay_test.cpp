@@ -83,7 +83,7 @@ TEST(NetPlay, HandshakeNamesEveryDifference)
     c.protocol = static_cast<uint16_t>(netProtocolVersion + 1);
     c.mode = NetMode::rollback;
     std::string d = handshakeDifference(a, c);
-    EXPECT_NE(d.find("protocol 1 here, 2 there"), std::string::npos) << d;
+    EXPECT_NE(d.find("protocol 2 here, 3 there"), std::string::npos) << d;
     EXPECT_NE(d.find("program version 1.0 here, 1.1 there"), std::string::npos) << d;
     EXPECT_NE(d.find("lockstep here, rollback there"), std::string::npos) << d;
 }
