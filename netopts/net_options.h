@@ -28,6 +28,7 @@ struct NetPlayOptions {
     bool paceInRealTime = false;     // rollback frames held to the display's rate in real time, as a
                                      // window's retrace holds them (set for the headless twin)
     std::FILE* log = nullptr;        // a line per networked frame and per event, or null
+    const char* programName = "roboduel"; // the name that starts each line on standard error
 };
 
 // The network options' rows for a program's option table, in the order of its help text, all

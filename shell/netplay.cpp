@@ -78,7 +78,7 @@ void logLine(const char* format, auto... args)
 // One line on standard error and in the log.
 void report(const std::string& text)
 {
-    std::fprintf(stderr, "roboduel: %s\n", text.c_str());
+    std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, text.c_str());
     logLine("net message %s", text.c_str());
 }
 
@@ -433,7 +433,7 @@ Outcome playNetMatch(bool isHost)
                   netRoundTripMillis(session.link),
                   session.link.counters.malformed + session.link.counters.oversized + session.link.counters.unexpected,
                   session.exchange.duplicates, session.exchange.outOfWindow + session.hashes.refused);
-    std::fprintf(stderr, "roboduel: %s\n", summary);
+    std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
     logLine("net summary %s", summary);
     return outcome;
 }
@@ -582,7 +582,7 @@ Outcome playRollbackMatch(bool isHost)
                   mostAhead, rollback.window, c.stalls, static_cast<double>(c.stallMicros) / 1000.0,
                   netRoundTripMillis(session.link), static_cast<double>(sent) / seconds,
                   static_cast<double>(received) / seconds);
-    std::fprintf(stderr, "roboduel: %s\n", summary);
+    std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
     logLine("net summary %s", summary);
     return linkLost ? Outcome::lost : outcome;
 }

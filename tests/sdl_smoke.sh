@@ -174,7 +174,7 @@ rm -f "$WORK/stderr"
   >"$WORK/stdout" 2>"$WORK/stderr" </dev/null) &
 PID=$!
 expect_end 1
-[[ "$(wc -l <"$WORK/stderr")" -eq 1 ]] && grep -q '^Robo Duel: cannot open the display' "$WORK/stderr" ||
+[[ "$(wc -l <"$WORK/stderr")" -eq 1 ]] && grep -q '^roboduel: cannot open the display' "$WORK/stderr" ||
   failcase "standard error is not our one line"
 
 echo "PASS: sdl smoke: plain run, closed outputs, errors shown in the window, a pipe or a huge file as shape file, no display"

@@ -69,7 +69,7 @@ Viewport placePicture(int outWidth, int outHeight)
 
 void failToOpen(const char* what)
 {
-    std::fprintf(stderr, "Robo Duel: cannot open the display: %s: %s\n", what, SDL_GetError());
+    std::fprintf(stderr, "roboduel: cannot open the display: %s: %s\n", what, SDL_GetError());
     std::fflush(stderr);
 }
 
@@ -408,7 +408,7 @@ void startPlatform()
     // Without any display SDL falls back to drivers that show nothing; a game nobody can
     // see would run on for ever, so that counts as no display unless asked for by name.
     if (headlessDriverChosen()) {
-        std::fprintf(stderr, "Robo Duel: cannot open the display: no display found (only the \"%s\" video driver started)\n",
+        std::fprintf(stderr, "roboduel: cannot open the display: no display found (only the \"%s\" video driver started)\n",
                      SDL_GetCurrentVideoDriver());
         std::fflush(stderr);
         SDL_Quit();

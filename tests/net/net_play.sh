@@ -97,7 +97,7 @@ if startHost long_host.script "$hostRecord"; then
   [[ $guestStatus -eq 11 ]] || fail "mismatch: guest ended with $guestStatus, not 11"
   grep -q "shape file Rob.crd differs" guest.err || fail "mismatch: the guest does not name the difference"
   waitFor host.net "net message .*shape file Rob.crd differs" 50 || fail "mismatch: the host does not name the difference"
-  echo "mismatch: $(grep -ho 'roboduel: .*differs' guest.err)"
+  echo "mismatch: $(grep -ho 'roboduel-headless: .*differs' guest.err)"
   killProgram "$HOST_PID"
 fi
 

@@ -149,6 +149,18 @@ TEST(HeadlessTool, BadCommandLinesExitWith2)
     }
 }
 
+TEST(HeadlessTool, MessagesOfTheSharedNetworkCodeCarryTheToolsName)
+{
+    // The join is refused before anything is sent; the line comes from the game's network
+    // code, which the window's game shares.
+    Scratch scratch;
+    const fs::path script = scratch.write("s", "@6s key esc\n");
+    const ToolRun run = runTool(scratch, "'" + script.string() + "' --join '[::1]:5000'");
+    EXPECT_EQ(run.status, 13);
+    EXPECT_NE(run.err.find("roboduel-headless: IPv6 address ::1"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("roboduel: "), std::string::npos) << run.err;
+}
+
 TEST(HeadlessTool, MalformedLinesAreReportedWithTheirNumberAndNothingRuns)
 {
     struct Case {
