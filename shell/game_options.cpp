@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "install_paths.h"
 #include "netopts/net_options.h"
 #include "platform/padmappings.h"
 
@@ -58,10 +59,10 @@ void printHelp(std::FILE* to)
                "  walk away, walk towards        z x   / . 0\n"
                "  + - zoom, * turn the camera, h help, Escape ends the match,\n"
                "  F11 or Alt+Enter switches between window and full screen.\n"
-               "A gamepad per player works too (layout in the README).\n"
-               "\n"
-               "More in the manual page roboduel(6) and in the README.\n",
+               "A gamepad per player works too (layout in the manual page).\n"
+               "\n",
                to);
+    std::fprintf(to, "More in the manual page roboduel(6) and in %sREADME.md.\n", installedGameDocs);
 }
 
 } // namespace

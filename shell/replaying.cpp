@@ -153,7 +153,7 @@ int runReplay(const Replay& replay, const std::string& name, bool draw, ReplaySu
     int status = 0;
     try {
         game = GameRecords{};
-        game.startDirectory = programDirectory();
+        game.startDirectory = shapeDirectory();
         const std::size_t count = replay.matches.size();
         // The first match is prepared before anything is shown, which reads the shape file;
         // every match must have been recorded with that very file. The others are prepared

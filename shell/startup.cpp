@@ -2,6 +2,11 @@
 
 #include "shell/startup.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "install_paths.h"
+
 #include "platform/console.h"
 #include "platform/gamepad.h"
 #include "platform/graphics.h"
@@ -46,6 +51,25 @@ std::string programDirectory()
 {
     // The folder of the whole path: paths here may be longer than 255 characters.
     return directoryOfPath(runningProgramPath());
+}
+
+std::string shapeDirectory()
+{
+    const std::string own = programDirectory();
+    std::error_code error;
+    if (std::filesystem::exists(own + "Rob.crd", error)) {
+        return own;
+    }
+    // An installed program keeps the shape file in the data folder beside its own.
+    const std::filesystem::path installed = own + installedDataFromProgram + "Rob.crd";
+    if (std::filesystem::exists(installed, error)) {
+        const std::filesystem::path folder = std::filesystem::canonical(installed.parent_path(), error);
+        if (!error) {
+            return folder.string() + "/";
+        }
+    }
+    // Neither: the program's folder, so that the error names the file beside the program.
+    return own;
 }
 
 void applySettings(const MatchSettings& settings, int16_t& gameSpeed, Robot& robot1, Robot& robot2)
@@ -105,7 +129,7 @@ int runProgram(ReplayRecorder* recorder, SyncTest* syncTest)
         // Every run starts from empty records, as a fresh program would.
         game = GameRecords{};
 
-        game.startDirectory = programDirectory();
+        game.startDirectory = shapeDirectory();
         writeText(game.startDirectory);
         writeText("\n");
         writeText("Loading.");

@@ -16,7 +16,7 @@
 
 // The program-wide records a match starts from.
 struct GameRecords {
-    std::string startDirectory; // the program's own directory, ending in "/"
+    std::string startDirectory; // the folder the shape file is read from (shapeDirectory), ending in "/"
     Robot robot1;               // player 1's robot (letter keys)
     Robot robot2;               // player 2's robot (digit keys)
     ArenaFloor floor;           // the floor under the fight
@@ -42,6 +42,10 @@ int runProgram();
 int runProgram(ReplayRecorder* recorder, SyncTest* syncTest = nullptr);
 // Returns the directory of the running program, ending in "/".
 std::string programDirectory();
+// Returns the folder the shape file is read from, ending in "/": the program's own when
+// Rob.crd lies there (a build tree), else the installed data folder relative to it when
+// that holds Rob.crd, else the program's own.
+std::string shapeDirectory();
 // Returns the directory part of a program path: up to and including its last "/" after
 // the first character, the whole path when there is none, and "./" for a path without "/".
 std::string directoryOfPath(const std::string& path);

@@ -19,6 +19,7 @@
 
 #include "cli/command_line.h"
 #include "gif/gif.h"
+#include "install_paths.h"
 #include "netopts/net_options.h"
 #include "platform/output_file.h"
 #include "platform/headless/headless.h"
@@ -85,7 +86,7 @@ constexpr auto toolFirstOptions = std::to_array<OptionRow>({
     {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
     {optLog, "log", 0, ArgumentKind::required, "FILE", "write the frame log there (default: standard output, '-')"},
     {optProgram, "program", 0, ArgumentKind::required, "PATH",
-     "pretend the program file is PATH; the game reads Rob.crd beside it"},
+     "pretend the program file is PATH; the game reads Rob.crd beside it (or in ../share/games/roboduel/)"},
     {optLimit, "limit", 0, ArgumentKind::required, "SECONDS",
      "virtual time after which Ctrl+Break ends the run (default 3600)"},
     {optGif, "gif", 0, ArgumentKind::required, "OUT.gif", "write the match frames as an animated GIF"},
@@ -145,9 +146,9 @@ void printUsage(std::FILE* to)
         "with --synctest: 3 when a frame played again differs (standard error names it).\n"
         "across machines: 10 the other side was lost, 11 the two games differ, 12 the host\n"
         "has a guest already, 13 the port or the host's name cannot be used. While it\n"
-        "waits on the network the virtual clock stands still.\n"
-        "More in the manual page roboduel-headless(6) and in the README.\n",
+        "waits on the network the virtual clock stands still.\n",
         to);
+    std::fprintf(to, "More in the manual page roboduel-headless(6) and in %sREADME.md.\n", installedToolsDocs);
 }
 
 // Splits off the first blank-separated word of s (s keeps the rest, leading blanks removed).
@@ -533,6 +534,7 @@ int parseOptions(int argc, char** argv, Options& options)
     // The twin's frames take no real time; in rollback play they are held to the
     // display's rate, so that how far a side runs ahead depends on the link as it would.
     netPlayOptions.paceInRealTime = netPlayOptions.mode == NetMode::rollback;
+    netPlayOptions.programName = programName;
     if (error.empty() && !options.netLogPath.empty() && netPlayOptions.role == NetRole::none) {
         error = "--net-log needs --host or --join";
     }

@@ -132,6 +132,48 @@ TEST_F(StartupTest, ProgramDirectoryIsTheFolderOfTheProgramFile)
     EXPECT_TRUE(fs::exists(found + "Rob.crd"));
 }
 
+TEST_F(StartupTest, ShapeDirectoryIsBesideTheProgramElseTheInstalledDataFolder)
+{
+    // An installed tree: PREFIX/games/ for the programs, PREFIX/share/games/roboduel/ for
+    // the data; a copy beside the program (a build tree) wins over the installed one.
+    EmptyFolder prefix;
+    const fs::path programs = prefix.path / "games";
+    const fs::path data = prefix.path / "share" / "games" / "roboduel";
+    fs::create_directories(programs);
+    fs::create_directories(data);
+    const std::string program = (programs / "roboduel").string();
+    struct Case {
+        bool besideProgram;
+        bool inData;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {false, true, data.string() + "/"},
+        {true, true, programs.string() + "/"},
+        {true, false, programs.string() + "/"},
+        {false, false, programs.string() + "/"}, // the error then names the program's folder
+    };
+    for (const Case& c : cases) {
+        fs::remove(programs / "Rob.crd");
+        fs::remove(data / "Rob.crd");
+        if (c.besideProgram) fs::copy_file("Rob.crd", programs / "Rob.crd");
+        if (c.inData) fs::copy_file("Rob.crd", data / "Rob.crd");
+        setProgramPath(program);
+        EXPECT_EQ(shapeDirectory(), c.expected) << "beside " << c.besideProgram << ", in data " << c.inData;
+    }
+
+    // The installed game plays a match from the data folder and names that folder.
+    fs::remove(programs / "Rob.crd");
+    fs::copy_file("Rob.crd", data / "Rob.crd");
+    setProgramPath(program);
+    scheduleClick(6 * second, playX, playY);
+    scheduleKeys(20 * second, esc);
+    scheduleKeys(30 * second, esc);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(game.startDirectory, data.string() + "/");
+    EXPECT_EQ(game.shapeFile, data.string() + "/Rob.crd");
+}
+
 TEST_F(StartupTest, LoadingLineGainsADotEveryTenTicksBeforeGraphicsOpen)
 {
     EmptyFolder folder;
