@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path here() { return fs::path(__FILE__).parent_path(); }
+fs::path here() { return fs::path(ROBODUEL_TESTS_DIR) / "rollback"; }
 
 std::string quoted(const fs::path& path) { return shellQuoted(path); }
 

@@ -40,7 +40,7 @@ namespace {
 
 TEST(ReplayPlayer, PreparesEachMatchWhenItIsReached) {
     Replay replay;
-    const fs::path file = fs::path(__FILE__).parent_path().parent_path() / "replay/data/kick_after_walk.rep";
+    const fs::path file = fs::path(ROBODUEL_TESTS_DIR) / "replay/data/kick_after_walk.rep";
     ASSERT_EQ(readReplayFile(file.string(), replay), "");
     ASSERT_EQ(replay.matches.size(), 1u);
     constexpr size_t matches = 4;

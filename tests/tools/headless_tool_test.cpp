@@ -30,7 +30,7 @@ fs::path toolPath()
 
 fs::path sourceScripts()
 {
-    return fs::path(__FILE__).parent_path();
+    return fs::path(ROBODUEL_TESTS_DIR) / "tools";
 }
 
 std::string readFile(const fs::path& path)
