@@ -1,7 +1,8 @@
 // Presenting match frames in the real window, at 1280 x 960, once for each way the picture
 // can reach the window: "surface" (scaled on the processor into the window's own pixels)
 // and "renderer" (enlarged into a render target, smoothed by the renderer). Each run
-// composes the opening frame of a match at the game's pace (one frame per retrace) and
+// composes the opening frame of a match at the game's pace (one frame per retrace), with its
+// stars as they are ("stars:0") or moved on every frame as in a match ("stars:1"), and
 // prints the present times (p50, p99 in µs), the whole process's processor time as a
 // share of one core, and heap allocations per present. Needs a display: under Xvfb with
 // LIBGL_ALWAYS_SOFTWARE=1 the renderer is Mesa's software OpenGL. Without a display it
@@ -72,6 +73,7 @@ double processSeconds()
 void BM_PresentMatchFrames(benchmark::State& state)
 {
     const ScalingPath path = state.range(0) == 0 ? ScalingPath::surface : ScalingPath::renderer;
+    const bool starsMove = state.range(1) != 0;
     DisplayOptions options;
     options.windowWidth = windowWidth;
     options.windowHeight = windowHeight;
@@ -94,6 +96,9 @@ void BM_PresentMatchFrames(benchmark::State& state)
         const double cpuBefore = processSeconds();
         const auto wallBefore = elapsedMicros();
         for (auto _ : state) {
+            if (starsMove) {
+                stepStarfield(game.stars, game.random);
+            }
             composeFrame(game.robot1, game.robot2, game.floor, game.stars, "", game.pages);
         }
         const double wall = static_cast<double>(elapsedMicros() - wallBefore) / 1e6;
@@ -115,7 +120,7 @@ void BM_PresentMatchFrames(benchmark::State& state)
         state.SkipWithError("the window did not open");
     }
 }
-BENCHMARK(BM_PresentMatchFrames)->ArgName("renderer")->Arg(0)->Arg(1)->Iterations(420)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentMatchFrames)->ArgNames({"renderer", "stars"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(420)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

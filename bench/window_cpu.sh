@@ -2,7 +2,8 @@
 # Processor time of the windowed game: the whole process's user + system time over a
 # stretch of wall time, as a share of one core, in two moments:
 # - "menu": the menu waiting for input;
-# - "match": a computer-against-computer match (both "Computer" boxes ticked, Play).
+# - "match": a match of two human players who press nothing (Play at once), which goes on
+#   for as long as it is measured, so the figure is the match's alone.
 # The window is WIDTHxHEIGHT (default 1280x960) on a virtual X display, drawn by Mesa's
 # software OpenGL unless the environment says otherwise. Wakeups are the times the
 # process's threads woke from a sleep.
@@ -83,14 +84,11 @@ click_screen() {
 }
 
 echo "menu $(measure)"
-click_screen 135 135 # player 1's "Computer" box
-click_screen 435 135 # player 2's "Computer" box
-# The slowest computer players keep a match going for the whole measurement.
-click_screen 121 185
-click_screen 421 185
 click_screen 280 320 # Play
 sleep 1
 echo "match $(measure)"
+# The match must still be on when measured: its window still open and the game running.
+kill -0 "$PID" 2>/dev/null || { echo "the game ended during the match"; cat "$WORK/stderr"; exit 1; }
 kill -TERM "$PID" 2>/dev/null
 wait "$PID" 2>/dev/null
 PID=""

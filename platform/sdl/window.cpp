@@ -44,6 +44,14 @@ struct Display {
     uint64_t presents;
     uint64_t presentMicros;
     bool onSurface;            // scaled by us straight into the window's own pixels
+    // Where the surface path drew last: while these stay the same, the pixels there still
+    // hold that picture and only what changed in the page is drawn again.
+    const void* drawnPixels;
+    int drawnPitch;
+    int drawnWidth;
+    int drawnHeight;
+    int drawnViewX;
+    int drawnViewY;
 };
 
 Display display = {};
@@ -160,9 +168,7 @@ void presentOnSurface()
     }
     const bool graphics = display.shown.graphics;
     const int sourceHeight = graphics ? screenHeight : textScreenHeight;
-    if (graphics) {
-        pageToRgba(screen.pages[display.shown.page], sourcePixels, screenWidth);
-    } else {
+    if (!graphics) {
         renderTextScreen(sourcePixels, screenWidth);
     }
     const int outWidth = surface->w;
@@ -185,17 +191,39 @@ void presentOnSurface()
         }
         pixels = convertBuffer.data();
     }
+    // The pixels hold the last picture only where it was drawn to the same place.
+    if (pixels != display.drawnPixels || pitch != display.drawnPitch || outWidth != display.drawnWidth ||
+        outHeight != display.drawnHeight || view.x != display.drawnViewX || view.y != display.drawnViewY) {
+        forgetDrawnPage(surfaceScaler);
+        display.drawnPixels = pixels;
+        display.drawnPitch = pitch;
+        display.drawnWidth = outWidth;
+        display.drawnHeight = outHeight;
+        display.drawnViewX = view.x;
+        display.drawnViewY = view.y;
+    }
+    bool whole = true;
     if (view.width > 0 && view.height > 0) {
         const int factorY = graphics ? view.scaleY : wholeFactor(view.height, sourceHeight);
         setUpScaler(surfaceScaler, screenWidth, sourceHeight, view.scaleX, factorY, view.width, view.height);
-        scalePicture(surfaceScaler, sourcePixels, screenWidth, pixels + static_cast<ptrdiff_t>(view.y) * pitch + view.x,
-                     pitch);
+        uint32_t* picture = pixels + static_cast<ptrdiff_t>(view.y) * pitch + view.x;
+        if (graphics) {
+            // Straight from the page's colour numbers, only where they changed.
+            whole = scalePage(surfaceScaler, &screen.pages[display.shown.page][0][0], screenWidth, paletteArgb, picture,
+                              pitch)
+                        .whole;
+        } else {
+            scalePicture(surfaceScaler, sourcePixels, screenWidth, picture, pitch);
+            forgetDrawnPage(surfaceScaler);
+        }
     }
-    // The bars around the picture.
-    fillBlack(pixels, pitch, 0, 0, outWidth, view.y);
-    fillBlack(pixels, pitch, 0, view.y + view.height, outWidth, outHeight);
-    fillBlack(pixels, pitch, 0, view.y, view.x, view.y + view.height);
-    fillBlack(pixels, pitch, view.x + view.width, view.y, outWidth, view.y + view.height);
+    // The bars around the picture, which stay black once drawn.
+    if (whole) {
+        fillBlack(pixels, pitch, 0, 0, outWidth, view.y);
+        fillBlack(pixels, pitch, 0, view.y + view.height, outWidth, outHeight);
+        fillBlack(pixels, pitch, 0, view.y, view.x, view.y + view.height);
+        fillBlack(pixels, pitch, view.x + view.width, view.y, outWidth, view.y + view.height);
+    }
     if (direct) {
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <cstdint>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/sdl/scaler.h"
 
 namespace {
@@ -109,6 +113,126 @@ TEST(Scaler, SmoothingMixesOnlyAcrossAnEdge)
     }
     EXPECT_GE(lit, 1);
     EXPECT_LE(lit, 3) << "the white column, a little over two output columns wide";
+}
+
+// An indexed picture and its changes, for scalePage.
+struct IndexedPicture {
+    int width;
+    int height;
+    std::vector<uint8_t> bytes;
+    uint8_t& at(int x, int y) { return bytes[static_cast<size_t>(y) * width + x]; }
+};
+
+// What scalePicture draws for an indexed picture: the whole picture in true colour, scaled.
+std::vector<uint32_t> scaledWhole(const IndexedPicture& p, int factorX, int factorY, int outW, int outH)
+{
+    std::vector<uint32_t> colours(p.bytes.size());
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = paletteArgb[p.bytes[i] & 15u];
+    return scaled(colours, p.width, p.height, factorX, factorY, outW, outH);
+}
+
+TEST(ScalePage, DrawsWhatScalingTheWholePictureDrawsAfterEveryChange)
+{
+    // Source, whole factors and output: the window at 1280 x 960, smaller, odd and shrunk
+    // sizes, one to one, and the text screen's 400 rows.
+    const int sizes[][6] = {{640, 350, 2, 3, 1280, 960}, {640, 350, 2, 2, 1000, 700}, {640, 350, 1, 1, 640, 350},
+                            {640, 350, 1, 1, 333, 201}, {640, 400, 3, 3, 1921, 1081}, {37, 23, 3, 5, 100, 97}};
+    for (const auto& z : sizes) {
+        const int w = z[0], h = z[1], fx = z[2], fy = z[3], outW = z[4], outH = z[5];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " to " + std::to_string(outW) + "x" +
+                     std::to_string(outH));
+        IndexedPicture p{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+        uint32_t seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (uint8_t& b : p.bytes) b = static_cast<uint8_t>(next() >> 28);
+        PictureScaler scaler;
+        setUpScaler(scaler, w, h, fx, fy, outW, outH);
+        // The output starts as garbage: the first call must draw all of it.
+        std::vector<uint32_t> out(static_cast<size_t>(outW) * outH, 0x12345678u);
+        // Each step changes the picture (a byte's high bits ignored, as the palette does).
+        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+            {"first picture", [] {}},
+            {"nothing changed", [] {}},
+            {"one pixel inside", [&] { p.at(w / 2, h / 2) ^= 5; }},
+            {"the four corners", [&] { p.at(0, 0) ^= 1; p.at(w - 1, 0) ^= 2; p.at(0, h - 1) ^= 3; p.at(w - 1, h - 1) ^= 4; }},
+            {"scattered stars", [&] { for (int i = 0; i < 40; ++i) p.at(static_cast<int>(next() % w), static_cast<int>(next() % h)) = static_cast<uint8_t>(next() >> 28); }},
+            {"a block", [&] { for (int y = h / 4; y < h / 2; ++y) for (int x = w / 3; x < w / 2; ++x) p.at(x, y) = 9; }},
+            {"a whole row and a whole column", [&] { for (int x = 0; x < w; ++x) p.at(x, 1) = 14; for (int y = 0; y < h; ++y) p.at(w - 2, y) = 2; }},
+            {"high bits only", [&] { p.at(3, 3) |= 0x30; }},
+            {"everything", [&] { for (uint8_t& b : p.bytes) b = static_cast<uint8_t>(next() >> 28); }},
+        };
+        for (const auto& [what, change] : steps) {
+            change();
+            // The working row carries nothing from one call to the next.
+            std::fill(scaler.mixed.begin(), scaler.mixed.end(), 0xDEADBEEFu);
+            const ScaledRows rows = scalePage(scaler, p.bytes.data(), w, paletteArgb, out.data(), outW);
+            EXPECT_TRUE(out == scaledWhole(p, fx, fy, outW, outH)) << what;
+            EXPECT_LE(0, rows.top);
+            EXPECT_LE(rows.top, rows.bottom);
+            EXPECT_LE(rows.bottom, outH);
+        }
+    }
+}
+
+TEST(ScalePage, WritesOnlyThePixelsThatReadAChangedPixel)
+{
+    const int w = 640, h = 350, outW = 1280, outH = 960;
+    IndexedPicture p{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, 1)};
+    PictureScaler scaler;
+    setUpScaler(scaler, w, h, 2, 3, outW, outH);
+    std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
+    const ScaledRows first = scalePage(scaler, p.bytes.data(), w, paletteArgb, out.data(), outW);
+    EXPECT_TRUE(first.whole);
+    EXPECT_EQ(first.top, 0);
+    EXPECT_EQ(first.bottom, outH);
+
+    // A pixel that did not change is not drawn again: poison the output, change one pixel.
+    constexpr uint32_t poison = 0x01020304u;
+    std::fill(out.begin(), out.end(), poison);
+    p.at(100, 200) = 12;
+    const ScaledRows rows = scalePage(scaler, p.bytes.data(), w, paletteArgb, out.data(), outW);
+    EXPECT_FALSE(rows.whole);
+    const std::vector<uint32_t> expected = scaledWhole(p, 2, 3, outW, outH);
+    // Only pixels near it are drawn again: within 16 source columns (32 output columns)
+    // of it, in the rows that read its row (960 rows from 1050: at most four).
+    int written = 0;
+    int firstRow = outH;
+    int lastRow = -1;
+    for (int y = 0; y < outH; ++y) {
+        for (int x = 0; x < outW; ++x) {
+            const size_t i = static_cast<size_t>(y) * outW + x;
+            if (out[i] == poison) continue;
+            ++written;
+            EXPECT_EQ(out[i], expected[i]) << x << "," << y;
+            EXPECT_GE(x, 200 - 32) << x << "," << y;
+            EXPECT_LE(x, 201 + 32) << x << "," << y;
+            firstRow = std::min(firstRow, y);
+            lastRow = std::max(lastRow, y);
+        }
+    }
+    EXPECT_LE(lastRow - firstRow, 3);
+    EXPECT_EQ(rows.top, firstRow);
+    EXPECT_EQ(rows.bottom, lastRow + 1);
+    EXPECT_GE(written, 2 * 2);
+    EXPECT_LE(written, 32 * 4);
+    // Every pixel reading the changed one was written.
+    for (int y = 0; y < outH; ++y) {
+        for (int x = 200; x <= 201; ++x) {
+            const size_t i = static_cast<size_t>(y) * outW + x;
+            if (expected[i] != paletteArgb[1]) {
+                EXPECT_NE(out[i], poison) << x << "," << y;
+            }
+        }
+    }
+    // Nothing changed: nothing written. A forgotten picture is drawn whole.
+    std::fill(out.begin(), out.end(), poison);
+    const ScaledRows none = scalePage(scaler, p.bytes.data(), w, paletteArgb, out.data(), outW);
+    EXPECT_EQ(none.top, none.bottom);
+    EXPECT_EQ(std::count(out.begin(), out.end(), poison), static_cast<long>(out.size()));
+    forgetDrawnPage(scaler);
+    const ScaledRows again = scalePage(scaler, p.bytes.data(), w, paletteArgb, out.data(), outW);
+    EXPECT_TRUE(again.whole);
+    EXPECT_TRUE(out == expected);
 }
 
 } // namespace
