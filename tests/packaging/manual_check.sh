@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Each program's manual page shows every option its --help lists in its SYNOPSIS and
-# describes it under OPTIONS, and reads without warnings from man.
+# describes it under OPTIONS (read from the page's source; CI's package step checks that
+# man reads the pages without warnings).
 # Usage: manual_check.sh BIN_DIR PAGES_DIR
 set -u
 BIN="${1:?usage: manual_check.sh BIN_DIR PAGES_DIR}"
@@ -12,9 +13,10 @@ for program in roboduel roboduel-headless; do
   [[ -x "$BIN/$program" ]] || continue
   page="$PAGES/$program.6"
   [[ -s "$page" ]] || { fail "no manual page $page"; continue; }
-  text="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)"
-  synopsis="$(sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' <<<"$text")"
-  options="$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text")"
+  # The page's source, its escaped hyphens plain: "\-\-host" reads "--host".
+  text="$(sed 's/\\-/-/g' "$page")"
+  synopsis="$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$text")"
+  options="$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' <<<"$text")"
   listed="$("$BIN/$program" --help | sed -n '/^Options:/,/^$/p' | grep -oE -- '--[a-z][a-z-]*' | sort -u)"
   [[ -n "$listed" ]] || fail "$program --help lists no options"
   for option in $listed; do
@@ -23,8 +25,6 @@ for program in roboduel roboduel-headless; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$synopsis" || fail "$program: $option is not in the SYNOPSIS"
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$options" || fail "$program: $option is not under OPTIONS"
   done
-  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
-  [[ -z "$warnings" ]] || fail "$page: $warnings"
 done
 [[ $checked -gt 0 ]] || fail "no program checked"
 [[ $status -eq 0 ]] && echo "PASS: manual pages: $checked options"
