@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +25,8 @@
 #include "rollback/rollback.h"
 #include "shell/netplay.h"
 #include "shell/startup.h"
+#include "tools/player/options.h"
+#include "tools/player/script.h"
 
 namespace {
 
@@ -34,83 +34,11 @@ constexpr int statusUsage = 2;         // bad options or a malformed script
 constexpr int statusMissingPicture = 4; // the game ended well but a log or a requested PNG was not written
 constexpr int statusGifFailed = 5;      // the game ended well but the GIF could not be written
 
-// When a script event takes effect.
-struct Anchor {
-    bool atFrame;       // true: after `frame` retraces; false: at virtual time `micros`
-    uint64_t micros;    // virtual time in microseconds
-    uint32_t frame;     // retrace count
-};
-
-enum class Action { keys, mouse, press, release, click, png, ctrlBreak };
-
-// One script line, parsed.
-struct Event {
-    int line;           // line number in the script, from 1
-    Anchor anchor;
-    Action action;
-    std::string chars;  // keys and type: the key characters
-    int x = 0, y = 0;   // mouse and click: the position
-    int button = 0;     // press and release: the button bit
-    std::string path;   // png: the file to write
-};
-
-struct Options {
-    std::string script;
-    std::string outDir;      // where relative PNG paths go
-    std::string logPath;     // "" or "-": standard output
-    std::string programPath; // "" : the tool's own path
-    uint64_t limitMicros = 3600ull * 1000000ull;
-    std::string gifPath;     // "": no GIF
-    GifSize gifSize{gifDefaultWidth, gifDefaultHeight};
-    uint32_t gifFrom = 1;    // first match frame (retrace) in the GIF
-    uint32_t gifTo = UINT32_MAX; // last one
-    bool force = false;      // an existing output file is replaced
-    std::string recordPath;  // "": no recording; else the matches played are written there
-    std::string replayPath;  // "": play the script; else play the recorded matches
-    bool verify = false;     // with a replay: check its stored hashes only, no pictures
-    uint32_t syncDepth = 0;  // 0: no sync test; else frames played again after each frame
-    std::string netLogPath;  // "": no network log
-};
-
 // A click's release follows its press by this much virtual time: shorter than a
 // button's press animation, so one click is one press of a widget.
 constexpr uint64_t clickMicros = 50000;
 
 constexpr const char* programName = "roboduel-headless";
-
-enum OptionId { optOut, optLog, optProgram, optLimit, optHelp, optVersion, optGif, optGifSize, optFrom, optTo, optForce, optRecord, optReplay, optVerify, optSyncTest,
-                optNet, optNetLog };
-
-// The options before the network ones, then those after them, in the order of the help text.
-constexpr auto toolFirstOptions = std::to_array<OptionRow>({
-    {optOut, "out", 0, ArgumentKind::required, "DIR", "folder for the PNG files named with relative paths (default: .)"},
-    {optLog, "log", 0, ArgumentKind::required, "FILE", "write the frame log there (default: standard output, '-')"},
-    {optProgram, "program", 0, ArgumentKind::required, "PATH",
-     "pretend the program file is PATH; the game reads Rob.crd beside it (or in ../share/games/roboduel/)"},
-    {optLimit, "limit", 0, ArgumentKind::required, "SECONDS",
-     "virtual time after which Ctrl+Break ends the run (default 3600)"},
-    {optGif, "gif", 0, ArgumentKind::required, "OUT.gif", "write the match frames as an animated GIF"},
-    {optGifSize, "gif-size", 0, ArgumentKind::required, "WxH", "size of the GIF in pixels (default 640x480)"},
-    {optFrom, "from", 0, ArgumentKind::required, "F", "first match frame in the GIF, counted as 'frame N' lines count (default 1)"},
-    {optTo, "to", 0, ArgumentKind::required, "F", "last match frame in the GIF (default: the last)"},
-    {optForce, "force", 0, ArgumentKind::none, nullptr, "replace an existing output file (a regular file only)"},
-    {optRecord, "record", 0, ArgumentKind::required, "FILE", "write the matches the script plays to FILE as a replay"},
-    {optReplay, "replay", 0, ArgumentKind::required, "FILE",
-     "play the matches recorded in FILE (SCRIPT optional: its 'frame N png' lines)"},
-    {optVerify, "verify", 0, ArgumentKind::none, nullptr,
-     "with --replay: check every stored state hash, draw nothing, report the frames checked"},
-    {optSyncTest, "synctest", 0, ArgumentKind::required, "N",
-     "after every frame, play the last N (1..30) again and compare each state hash"},
-});
-constexpr auto toolLastOptions = std::to_array<OptionRow>({
-    {optNetLog, "net-log", 0, ArgumentKind::required, "FILE",
-     "across machines: write each frame's keys and state hash, and the link's events, there"},
-    {optHelp, "help", 'h', ArgumentKind::none, nullptr, "show this text and exit"},
-    {optVersion, "version", 0, ArgumentKind::none, nullptr, "show the version and exit"},
-});
-constexpr auto toolOptions = joinOptionTables(
-    toolFirstOptions, netOptionRows(optNet, "play robot 1 against a guest on another machine (0: any free port)"),
-    toolLastOptions);
 
 void printUsage(std::FILE* to)
 {
@@ -124,7 +52,7 @@ void printUsage(std::FILE* to)
         "\n"
         "Options:\n",
         to);
-    printOptionTable(to, toolOptions);
+    printOptionTable(to, toolOptionTable());
     std::fputs(
         "\n"
         "Script lines: ANCHOR ACTION, '#' starts a comment.\n"
@@ -136,7 +64,8 @@ void printUsage(std::FILE* to)
         "GIF frames are the pictures shown at retraces F..T, the match frames counted from 1\n"
         "across all matches of the run (as 'frame N' lines count them); the time spent on\n"
         "other screens (menu, help) is left out.\n"
-        "Exit status: the game's own; 2 for bad options or a malformed script;\n"
+        "Exit status: the game's own; 2 for bad options, or a SCRIPT that is not a regular\n"
+        "file of at most 4 MiB or is malformed;\n"
         "4 when the game ended with 0 but the frame log, the network log or a requested PNG\n"
         "was not written;\n"
         "5 when the game ended with 0 but the GIF could not be written;\n"
@@ -149,419 +78,6 @@ void printUsage(std::FILE* to)
         "waits on the network the virtual clock stands still.\n",
         to);
     std::fprintf(to, "More in the manual page roboduel-headless(6) and in %sREADME.md.\n", installedToolsDocs);
-}
-
-// Splits off the first blank-separated word of s (s keeps the rest, leading blanks removed).
-std::string_view takeWord(std::string_view& s)
-{
-    std::size_t start = s.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
-        s = {};
-        return {};
-    }
-    s.remove_prefix(start);
-    std::size_t end = s.find_first_of(" \t");
-    std::string_view word = s.substr(0, end);
-    s.remove_prefix(end == std::string_view::npos ? s.size() : end);
-    std::size_t next = s.find_first_not_of(" \t");
-    s.remove_prefix(next == std::string_view::npos ? s.size() : next);
-    return word;
-}
-
-// Parses a whole unsigned decimal number; false on anything else or overflow.
-bool parseUnsigned(std::string_view text, uint64_t limit, uint64_t& value)
-{
-    if (text.empty()) {
-        return false;
-    }
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (limit - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
-// Parses "D", "D.F" as a count of units of `scale` microseconds, exactly; false when the
-// value is malformed or finer than a microsecond.
-bool parseDecimalMicros(std::string_view text, uint64_t scale, uint64_t& micros)
-{
-    std::size_t dot = text.find('.');
-    std::string_view whole = text.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-    if (dot != std::string_view::npos && fraction.empty()) {
-        return false;
-    }
-    uint64_t w = 0;
-    if (!parseUnsigned(whole, UINT64_MAX / scale, w)) {
-        return false;
-    }
-    micros = w * scale;
-    uint64_t place = scale;
-    for (char c : fraction) {
-        if (c < '0' || c > '9' || place % 10 != 0) {
-            return false;
-        }
-        place /= 10;
-        micros += static_cast<uint64_t>(c - '0') * place;
-    }
-    return true;
-}
-
-// Parses "@1500ms", "@2.5s" or "@us:N".
-bool parseTime(std::string_view word, uint64_t& micros)
-{
-    if (word.size() < 2 || word[0] != '@') {
-        return false;
-    }
-    word.remove_prefix(1);
-    if (word.substr(0, 3) == "us:") {
-        return parseUnsigned(word.substr(3), UINT64_MAX, micros);
-    }
-    if (word.size() > 2 && word.substr(word.size() - 2) == "ms") {
-        return parseDecimalMicros(word.substr(0, word.size() - 2), 1000, micros);
-    }
-    if (word.size() > 1 && word.back() == 's') {
-        return parseDecimalMicros(word.substr(0, word.size() - 1), 1000000, micros);
-    }
-    return false;
-}
-
-// The key characters of a key name: one character, or 0 and the PC scan code.
-std::optional<std::string> keyChars(std::string_view name)
-{
-    struct Named {
-        const char* name;
-        int first;  // the character, or 0 for an extended key
-        int second; // the scan code of an extended key, else -1
-    };
-    static const Named named[] = {
-        {"esc", 27, -1}, {"enter", 13, -1}, {"backspace", 8, -1}, {"tab", 9, -1},
-        {"space", 32, -1}, {"up", 0, 72}, {"down", 0, 80}, {"left", 0, 75},
-        {"right", 0, 77}, {"home", 0, 71}, {"end", 0, 79}, {"pgup", 0, 73},
-        {"pgdn", 0, 81}, {"ins", 0, 82}, {"del", 0, 83}, {"f1", 0, 59},
-        {"f2", 0, 60}, {"f3", 0, 61}, {"f4", 0, 62}, {"f5", 0, 63},
-        {"f6", 0, 64}, {"f7", 0, 65}, {"f8", 0, 66}, {"f9", 0, 67}, {"f10", 0, 68},
-    };
-    for (const Named& n : named) {
-        if (name == n.name) {
-            std::string chars(1, static_cast<char>(n.first));
-            if (n.second >= 0) {
-                chars += static_cast<char>(n.second);
-            }
-            return chars;
-        }
-    }
-    if (name.size() == 1) {
-        return std::string(name);
-    }
-    return std::nullopt;
-}
-
-// Parses a button name; an absent name is the left button.
-bool parseButton(std::string_view word, int& bit)
-{
-    if (word.empty() || word == "left") {
-        bit = 1;
-    } else if (word == "right") {
-        bit = 2;
-    } else if (word == "middle") {
-        bit = 4;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool parseCoordinate(std::string_view word, int limit, int& value)
-{
-    uint64_t v = 0;
-    if (!parseUnsigned(word, static_cast<uint64_t>(limit), v)) {
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
-}
-
-// Parses one script line into an event; returns an error text, empty when it is fine,
-// and sets `blank` for lines with nothing to do.
-std::string parseLine(std::string_view text, int lineNumber, Event& event, bool& blank)
-{
-    blank = false;
-    if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-    }
-    std::string_view rest = text;
-    std::size_t first = rest.find_first_not_of(" \t");
-    if (first == std::string_view::npos || rest[first] == '#') {
-        blank = true;
-        return {};
-    }
-    event = Event{};
-    event.line = lineNumber;
-
-    std::string_view word = takeWord(rest);
-    if (word == "frame") {
-        uint64_t n = 0;
-        std::string_view number = takeWord(rest);
-        if (!parseUnsigned(number, UINT32_MAX, n)) {
-            return "expected a frame number after 'frame', got '" + std::string(number) + "'";
-        }
-        event.anchor = {true, 0, static_cast<uint32_t>(n)};
-    } else if (!word.empty() && word[0] == '@') {
-        uint64_t micros = 0;
-        if (!parseTime(word, micros)) {
-            return "malformed time '" + std::string(word) + "' (use @1500ms, @2.5s or @us:N)";
-        }
-        event.anchor = {false, micros, 0};
-    } else {
-        return "a line must start with a time (@1500ms, @2.5s, @us:N) or 'frame N', got '" +
-               std::string(word) + "'";
-    }
-
-    std::string_view verb = takeWord(rest);
-    // Comments may follow an action, except after "type", whose text is taken whole. The
-    // word after "key" is always the key's name, so "key #" types "#".
-    std::string_view keyName = verb == "key" ? takeWord(rest) : std::string_view{};
-    auto stripComment = [&rest]() {
-        std::size_t hash = rest.find('#');
-        if (hash != std::string_view::npos) {
-            rest = rest.substr(0, hash);
-        }
-        std::size_t last = rest.find_last_not_of(" \t");
-        rest = last == std::string_view::npos ? std::string_view{} : rest.substr(0, last + 1);
-    };
-    if (verb != "type") {
-        stripComment();
-    }
-    auto noMore = [&rest](std::string_view what) -> std::string {
-        if (!rest.empty()) {
-            return "unexpected '" + std::string(rest) + "' after " + std::string(what);
-        }
-        return {};
-    };
-
-    if (verb == "key") {
-        std::string_view name = keyName;
-        std::optional<std::string> chars = keyChars(name);
-        if (!chars) {
-            return name.empty() ? "'key' needs a key name" : "unknown key name '" + std::string(name) + "'";
-        }
-        event.action = Action::keys;
-        event.chars = *chars;
-        return noMore("the key name");
-    }
-    if (verb == "type") {
-        if (rest.empty()) {
-            return "'type' needs a text";
-        }
-        event.action = Action::keys;
-        event.chars = std::string(rest);
-        return {};
-    }
-    if (verb == "mouse" || verb == "click") {
-        std::string_view xs = takeWord(rest);
-        std::string_view ys = takeWord(rest);
-        if (!parseCoordinate(xs, 639, event.x) || !parseCoordinate(ys, 349, event.y)) {
-            std::string message(1, '\'');
-            message += verb;
-            message += "' needs X 0..639 and Y 0..349";
-            return message;
-        }
-        event.action = verb == "mouse" ? Action::mouse : Action::click;
-        return noMore("the position");
-    }
-    if (verb == "press" || verb == "release") {
-        std::string_view name = takeWord(rest);
-        if (!parseButton(name, event.button)) {
-            return "unknown mouse button '" + std::string(name) + "' (left, right or middle)";
-        }
-        event.action = verb == "press" ? Action::press : Action::release;
-        return noMore("the button");
-    }
-    if (verb == "png") {
-        if (rest.empty()) {
-            return "'png' needs a file path";
-        }
-        event.action = Action::png;
-        event.path = std::string(rest);
-        return {};
-    }
-    if (verb == "ctrlbreak") {
-        if (event.anchor.atFrame) {
-            return "'ctrlbreak' needs a time anchor (@...), not a frame";
-        }
-        event.action = Action::ctrlBreak;
-        return noMore("'ctrlbreak'");
-    }
-    if (verb.empty()) {
-        return "missing action after the time";
-    }
-    return "unknown action '" + std::string(verb) + "'";
-}
-
-// Reads and parses the whole script; prints every error with its line number.
-bool readScript(const std::string& path, std::vector<Event>& events)
-{
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "roboduel-headless: cannot read script %s\n", path.c_str());
-        return false;
-    }
-    bool ok = true;
-    std::string text;
-    int lineNumber = 0;
-    std::optional<uint64_t> lastTime;
-    std::optional<uint32_t> lastFrame;
-    while (std::getline(in, text)) {
-        ++lineNumber;
-        Event event;
-        bool blank = false;
-        std::string error = parseLine(text, lineNumber, event, blank);
-        if (error.empty() && !blank) {
-            // Mouse state builds up line by line, so each kind of anchor must keep its order.
-            if (event.anchor.atFrame) {
-                if (lastFrame && event.anchor.frame < *lastFrame) {
-                    error = "frame " + std::to_string(event.anchor.frame) + " comes before the frame of an earlier line";
-                }
-                lastFrame = event.anchor.frame;
-            } else {
-                if (lastTime && event.anchor.micros < *lastTime) {
-                    error = "time goes backwards";
-                }
-                lastTime = event.anchor.micros;
-            }
-        }
-        if (!error.empty()) {
-            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), lineNumber, error.c_str());
-            ok = false;
-        } else if (!blank) {
-            events.push_back(event);
-        }
-    }
-    return ok;
-}
-
-// Parses the command line; returns a status to exit with, or -1 to go on.
-int parseOptions(int argc, char** argv, Options& options)
-{
-    CommandLine line;
-    std::string error = parseCommandLine(toolOptions, argc, argv, line);
-    for (const GivenOption& given : line.options) {
-        if (!error.empty()) {
-            break;
-        }
-        switch (given.row->id) {
-        case optHelp:
-            printUsage(stdout);
-            return 0;
-        case optVersion:
-            printVersion(stdout, programName);
-            return 0;
-        case optOut:
-            options.outDir = given.value;
-            break;
-        case optLog:
-            options.logPath = given.value;
-            break;
-        case optProgram:
-            options.programPath = given.value;
-            break;
-        case optGif:
-            options.gifPath = given.value;
-            break;
-        case optGifSize:
-            error = readSize(given, 1, gifMaxSide, options.gifSize.width, options.gifSize.height);
-            break;
-        case optFrom:
-        case optTo: {
-            long long frame = 0;
-            error = readInteger(given, 1, UINT32_MAX, frame);
-            (given.row->id == optFrom ? options.gifFrom : options.gifTo) = static_cast<uint32_t>(frame);
-            break;
-        }
-        case optForce:
-            options.force = true;
-            break;
-        case optRecord:
-            options.recordPath = given.value;
-            break;
-        case optReplay:
-            options.replayPath = given.value;
-            break;
-        case optVerify:
-            options.verify = true;
-            break;
-        case optSyncTest: {
-            long long depth = 0;
-            error = readInteger(given, rollbackMinFrames, rollbackMaxFrames, depth);
-            options.syncDepth = static_cast<uint32_t>(depth);
-            break;
-        }
-        case optNet:
-            error = readNetOption(given, netPlayOptions);
-            break;
-        case optNetLog:
-            options.netLogPath = given.value;
-            break;
-        case optLimit: {
-            uint64_t micros = 0;
-            if (!parseDecimalMicros(given.value, 1000000, micros) || micros == 0) {
-                error = "--limit needs a positive number of seconds, got '" + given.value + "'";
-            }
-            options.limitMicros = micros;
-            break;
-        }
-        }
-    }
-    if (error.empty() && options.gifPath.empty()) {
-        for (const GivenOption& given : line.options) {
-            const int id = given.row->id;
-            if (id == optGifSize || id == optFrom || id == optTo) {
-                error = optionLabel(given) + " needs --gif";
-            }
-        }
-    }
-    if (error.empty()) {
-        error = checkNetOptions(netPlayOptions);
-    }
-    // The twin's frames take no real time; in rollback play they are held to the
-    // display's rate, so that how far a side runs ahead depends on the link as it would.
-    netPlayOptions.paceInRealTime = netPlayOptions.mode == NetMode::rollback;
-    netPlayOptions.programName = programName;
-    if (error.empty() && !options.netLogPath.empty() && netPlayOptions.role == NetRole::none) {
-        error = "--net-log needs --host or --join";
-    }
-    if (error.empty() && options.gifFrom > options.gifTo) {
-        error = "--from " + std::to_string(options.gifFrom) + " comes after --to " + std::to_string(options.gifTo);
-    }
-    if (error.empty() && options.verify && options.replayPath.empty()) {
-        error = "--verify needs --replay";
-    }
-    if (error.empty() && !options.replayPath.empty() && !options.recordPath.empty()) {
-        error = "--replay cannot be given with --record";
-    }
-    if (error.empty() && options.verify && !options.gifPath.empty()) {
-        error = "--verify draws no pictures: it cannot be given with --gif";
-    }
-    if (error.empty() && line.positionals.empty() && options.replayPath.empty()) {
-        error = "missing the SCRIPT argument";
-    } else if (error.empty() && line.positionals.size() > 1) {
-        error = "only one script, got '" + line.positionals[1] + "' too";
-    }
-    if (!error.empty()) {
-        return reportUsageError(stderr, programName, error);
-    }
-    if (!line.positionals.empty()) {
-        options.script = line.positionals.front();
-    }
-    return -1;
 }
 
 // Input and mouse state handed to the twin, in script order.
@@ -784,7 +300,6 @@ bool openLog(const Options& options, int out, OutputFile& log)
     std::string error;
     if (options.logPath.empty() || options.logPath == "-") {
         log = OutputFile{};
-        log.path = "-";
         const int copy = dup(out);
         log.file = copy < 0 ? nullptr : fdopen(copy, "w");
         if (log.file != nullptr) {
@@ -867,7 +382,7 @@ int playReplay(const Options& options)
         return replayBadFileStatus;
     }
     std::vector<Event> events;
-    if (!options.script.empty() && !readScript(options.script, events)) {
+    if (!options.script.empty() && !readScript(options.script, events, stderr, programName)) {
         return statusUsage;
     }
     std::vector<std::pair<uint32_t, std::string>> retraceCaptures;
@@ -930,15 +445,25 @@ int playReplay(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    int early = parseOptions(argc, argv, options);
-    if (early >= 0) {
-        return early;
+    std::string error;
+    netPlayOptions.programName = programName;
+    switch (parseToolOptions(argc, argv, options, netPlayOptions, error)) {
+    case ToolRequest::help:
+        printUsage(stdout);
+        return 0;
+    case ToolRequest::version:
+        printVersion(stdout, programName);
+        return 0;
+    case ToolRequest::bad:
+        return reportUsageError(stderr, programName, error);
+    case ToolRequest::run:
+        break;
     }
     if (!options.replayPath.empty()) {
         return playReplay(options);
     }
     std::vector<Event> events;
-    if (!readScript(options.script, events)) {
+    if (!readScript(options.script, events, stderr, programName)) {
         return statusUsage;
     }
     // The recording's file is made before anything runs; only the last run writes to it.
