@@ -226,6 +226,8 @@ DecodeResult decodePacket(const uint8_t* data, size_t size, NetPacket& packet)
                 reason == static_cast<uint8_t>(RefuseReason::mismatch);
         break;
     }
+    case static_cast<uint8_t>(PacketKind::alive):
+        break;
     default:
         return DecodeResult::malformed;
     }
@@ -278,6 +280,8 @@ size_t encodePacket(const NetPacket& packet, uint8_t* buffer, size_t capacity)
     case PacketKind::refuse:
         if (packet.refuse.reason != RefuseReason::busy && packet.refuse.reason != RefuseReason::mismatch) return 0;
         w.u8(static_cast<uint8_t>(packet.refuse.reason));
+        break;
+    case PacketKind::alive:
         break;
     default:
         return 0;

@@ -37,6 +37,7 @@ enum class PacketKind : uint8_t {
     stateHash = 4,  // the state hash after a frame of play
     matchEnd = 5,   // a match stops for a reason both sides must show
     refuse = 6,     // the host turns a guest away
+    alive = 7,      // the sender's game runs on a screen that sends no new keys (help, menu, a wait)
 };
 
 // How the two machines keep in step.

@@ -22,6 +22,8 @@ constexpr size_t hostPeerCount = 2;
 constexpr size_t hostWaitingBytes = 64 * netMaxPacketBytes;
 // How long a clean disconnect waits for the other side's answer.
 constexpr uint32_t disconnectWaitMillis = 300;
+// The disconnect's data word when a side leaves on purpose (a drop or a time-out carries 0).
+constexpr enet_uint32 leavingWord = 1;
 
 // ENet's small allocations (packets, commands, acknowledgements) come from a fixed pool
 // of blocks, so that a running match takes nothing from the heap; larger ones (a host and
@@ -138,7 +140,9 @@ NetEvent handleEvent(NetLink& link, ENetEvent& ev)
         } else if ((ev.channelID == inputsChannel) != isInputs(data, size)) {
             ++link.counters.unexpected;
         } else {
-            link.lastHeard = enet_time_get();
+            // Keys count as heard only when the session finds a new frame in them (noteHeard):
+            // a side that repeats old ones while its game is stuck stays silent.
+            if (!isInputs(data, size)) link.lastHeard = enet_time_get();
             ++link.counters.packetsReceived;
             out.kind = NetEventKind::packet;
         }
@@ -150,6 +154,7 @@ NetEvent handleEvent(NetLink& link, ENetEvent& ev)
             link.peer = nullptr;
             link.connected = false;
             out.kind = NetEventKind::lost;
+            out.left = ev.data == leavingWord;
         }
         break;
     default:
@@ -250,10 +255,6 @@ NetEvent serviceNet(NetLink& link, uint32_t waitMillis)
     if (link.host == nullptr) return none;
     enet_uint32 start = enet_time_get();
     for (;;) {
-        // ENet pings an idle peer twice a second, so a peer that is there is never this quiet.
-        // (lastReceiveTime is when the peer last acknowledged something of ours, 0 before.)
-        enet_uint32 acked = link.connected ? link.peer->lastReceiveTime : 0;
-        if (acked != 0 && static_cast<int32_t>(acked - link.lastHeard) > 0) link.lastHeard = acked;
         if (link.connected && enet_time_get() - link.lastHeard > netSilenceLimitMillis) {
             enet_peer_reset(link.peer);
             link.peer = nullptr;
@@ -289,6 +290,20 @@ bool sendNet(NetLink& link, const NetPacket& packet)
     return true;
 }
 
+void noteHeard(NetLink& link)
+{
+    link.lastHeard = enet_time_get();
+}
+
+void sendAliveIfDue(NetLink& link)
+{
+    if (!link.connected || enet_time_get() - link.lastAliveSent < netAliveIntervalMillis) return;
+    NetPacket alive{};
+    alive.kind = PacketKind::alive;
+    if (sendNet(link, alive)) flushNet(link);
+    link.lastAliveSent = enet_time_get();
+}
+
 void flushNet(NetLink& link)
 {
     if (link.host != nullptr) enet_host_flush(link.host);
@@ -311,7 +326,7 @@ void closeNet(NetLink& link)
     stopKeepalive(link);
     if (link.host == nullptr) return;
     if (link.peer != nullptr && link.connected) {
-        enet_peer_disconnect(link.peer, 0);
+        enet_peer_disconnect(link.peer, leavingWord);
         enet_uint32 start = enet_time_get();
         ENetEvent ev;
         while (enet_time_get() - start < disconnectWaitMillis) {
@@ -354,9 +369,10 @@ void startKeepalive(NetLink& link)
         // Slices short enough that stopping never waits long.
         constexpr uint32_t sliceMillis = 10;
         while (!k->stop.load()) {
+            sendAliveIfDue(link);
             NetEvent ev = serviceNet(link, sliceMillis);
             if (ev.kind == NetEventKind::lost) k->lost = true;
-            if (ev.kind == NetEventKind::packet) ++link.counters.unexpected;
+            if (ev.kind == NetEventKind::packet && ev.packet.kind != PacketKind::alive) ++link.counters.unexpected;
         }
     });
 }

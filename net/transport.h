@@ -14,8 +14,12 @@ struct _ENetHost;
 struct _ENetPeer;
 struct NetKeepalive;
 
-// Milliseconds without a packet after which the other side counts as lost.
+// Milliseconds without word from the other side's game after which it counts as lost: a
+// session message, or keys the session counted as new (noteHeard). ENet's own traffic
+// (acknowledgements, pings) does not count, as it goes on while a game is stuck.
 constexpr uint32_t netSilenceLimitMillis = 5000;
+// A game on a screen that sends no new keys sends an alive message this often.
+constexpr uint32_t netAliveIntervalMillis = 1000;
 
 // Which side of the link this machine is.
 enum class NetRole : uint8_t {
@@ -39,7 +43,8 @@ struct NetLink {
     _ENetHost* host;       // the ENet host, or null
     _ENetPeer* peer;       // the other side while connected (or connecting, as guest), or null
     bool connected;        // the other side is there
-    uint32_t lastHeard;    // ENet time (ms) the other side was last heard from
+    uint32_t lastHeard;    // ENet time (ms) the other side's game was last heard from
+    uint32_t lastAliveSent; // ENet time (ms) this side last sent an alive message
     NetCounters counters;  // drops and deliveries
     NetKeepalive* keepalive; // the service thread while the game is away (in the menu), or null
 };
@@ -55,6 +60,7 @@ enum class NetEventKind : uint8_t {
 // One service's outcome.
 struct NetEvent {
     NetEventKind kind; // what happened
+    bool left;         // when kind is lost: the other side said it was leaving (closeNet)
     NetPacket packet;  // when kind is packet
 };
 
@@ -76,15 +82,22 @@ std::string startNetJoin(NetLink& link, const JoinAddress& address);
 NetEvent serviceNet(NetLink& link, uint32_t waitMillis);
 // Sends a packet to the other side; false when not connected or the packet does not encode.
 bool sendNet(NetLink& link, const NetPacket& packet);
+// Counts the other side as heard from now (the session got keys of a new frame from it).
+void noteHeard(NetLink& link);
+// Sends an alive message (and flushes it) when none went out for netAliveIntervalMillis;
+// called by every wait of a game that sends no new keys meanwhile.
+void sendAliveIfDue(NetLink& link);
 // Hands queued packets to the socket at once.
 void flushNet(NetLink& link);
 // Disconnects the other side (host: back to waiting for a guest), telling it when connected.
 void dropPeer(NetLink& link);
-// Disconnects cleanly (waiting briefly for the other side's answer) and closes the host.
+// Disconnects cleanly, telling the other side that this one leaves (waiting briefly for its
+// answer), and closes the host.
 void closeNet(NetLink& link);
 // Services the link from a thread of its own while the game cannot (its menu runs): the
-// other side stays answered, further guests are refused, and packets that arrive are
-// dropped. Nothing else may touch the link until stopKeepalive.
+// other side stays answered and is sent alive messages, further guests are refused, and
+// packets that arrive are dropped but still count as heard. Nothing else may touch the
+// link until stopKeepalive.
 void startKeepalive(NetLink& link);
 // Ends the service thread; returns true when the other side was lost meanwhile.
 bool stopKeepalive(NetLink& link);

@@ -61,6 +61,7 @@ struct Session {
     bool inputsArrived;       // the other side's keys came since our keys last went out
     int remoteRobot;          // the robot the other side plays (1 or 2)
     bool foreignKey;          // the other side sent a key its robot does not have
+    bool peerLeft;            // the last loss was the other side leaving on purpose
 };
 
 Session session;
@@ -154,7 +155,10 @@ void takeMatchPacket(const NetPacket& p)
                 if (!keyOfRobot(p.inputs.inputs[i], session.remoteRobot)) session.foreignKey = true;
             }
             if (session.foreignKey) break;
+            // Only keys of a frame not held before show that the other side's game goes on.
+            const uint32_t held = session.exchange.remoteCount;
             receiveRemoteInputs(session.exchange, p.inputs);
+            if (session.exchange.remoteCount > held) noteHeard(session.link);
             session.inputsArrived = true;
         } else {
             ++session.staleDropped;
@@ -170,6 +174,8 @@ void takeMatchPacket(const NetPacket& p)
             session.peerOutOfStepFrame = p.matchEnd.frame;
         }
         break;
+    case PacketKind::alive:
+        break;
     default:
         ++session.staleDropped;
         break;
@@ -180,7 +186,10 @@ void takeMatchPacket(const NetPacket& p)
 bool serviceMatch(uint32_t waitMillis)
 {
     NetEvent ev = serviceNet(session.link, waitMillis);
-    if (ev.kind == NetEventKind::lost) return false;
+    if (ev.kind == NetEventKind::lost) {
+        session.peerLeft = ev.left;
+        return false;
+    }
     if (ev.kind == NetEventKind::packet) takeMatchPacket(ev.packet);
     return true;
 }
@@ -190,7 +199,10 @@ bool drainMatch()
 {
     for (int i = 0; i < 64; ++i) {
         NetEvent ev = serviceNet(session.link, 0);
-        if (ev.kind == NetEventKind::lost) return false;
+        if (ev.kind == NetEventKind::lost) {
+            session.peerLeft = ev.left;
+            return false;
+        }
         if (ev.kind == NetEventKind::none) return true;
         if (ev.kind == NetEventKind::packet) takeMatchPacket(ev.packet);
     }
@@ -207,6 +219,7 @@ bool waitForFrame(uint32_t frame)
     Clock::time_point start = Clock::now();
     while (!frameReady(session.exchange, frame) && !session.peerOutOfStep && !session.foreignKey) {
         keepResponsive();
+        sendAliveIfDue(session.link);
         if (!serviceMatch(waitSliceMillis)) return false;
         if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
     }
@@ -223,6 +236,7 @@ bool waitForFrame(uint32_t frame)
 bool serveMatchEnd(uint32_t framesPlayed)
 {
     if (!drainMatch()) return false;
+    sendAliveIfDue(session.link);
     const bool owed = session.exchange.peerHolds < framesPlayed || session.inputsArrived;
     if (owed && Clock::now() - session.lastSent >= resendEvery) sendInputs();
     return true;
@@ -261,6 +275,7 @@ bool waitForLocalKey()
             nextKey();
             return true;
         }
+        sendAliveIfDue(session.link);
         if (!serviceMatch(waitSliceMillis)) return false;
     }
 }
@@ -269,6 +284,7 @@ bool waitForLocalKey()
 // arriving meanwhile. False when the other side is lost.
 bool showNetHelp()
 {
+    logLine("net help open");
     const int savedColour = openHelp();
     bool ok = waitForLocalKey();
     if (ok) {
@@ -276,6 +292,7 @@ bool showNetHelp()
         ok = waitForLocalKey();
     }
     closeHelp(savedColour);
+    logLine("net help closed");
     return ok;
 }
 
@@ -538,6 +555,7 @@ Outcome playRollbackMatch(bool isHost)
             // Waiting for the other side: asleep, the window kept alive, our keys sent again now and then.
             waited = true;
             keepResponsive();
+            sendAliveIfDue(session.link);
             if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
         }
         if (waited) {
@@ -679,6 +697,8 @@ int runHost()
             start.kind = PacketKind::matchStart;
             start.matchStart = matchStartFor(game.settings, seed, session.match);
             sendPacket(start);
+            // The guest has netSilenceLimitMillis from the match start to send its first frame.
+            noteHeard(session.link);
             prepareMatch(seed);
             Outcome outcome = playMatchAcross(true);
             if (outcome == Outcome::lost) {
@@ -693,6 +713,14 @@ int runHost()
             }
         }
     }
+}
+
+// Ends the guest once the host is gone: it left on purpose, or the link was lost.
+int guestLost(bool left)
+{
+    showMessage(left ? "the host left" : "connection lost");
+    closeNet(session.link);
+    return left ? netLeftStatus : netLostStatus;
 }
 
 int runGuest()
@@ -731,17 +759,14 @@ int runGuest()
         MatchStartPacket start{};
         bool started = false;
         while (!started) {
+            sendAliveIfDue(session.link);
             NetEvent ev = serviceNet(session.link, 10);
-            if (ev.kind == NetEventKind::lost) {
-                showMessage("connection lost");
-                closeNet(session.link);
-                return netLostStatus;
-            }
+            if (ev.kind == NetEventKind::lost) return guestLost(ev.left);
             if (ev.kind == NetEventKind::packet && ev.packet.kind == PacketKind::matchStart &&
                 ev.packet.matchStart.match > session.match) {
                 start = ev.packet.matchStart;
                 started = true;
-            } else if (ev.kind == NetEventKind::packet) {
+            } else if (ev.kind == NetEventKind::packet && ev.packet.kind != PacketKind::alive) {
                 ++session.staleDropped;
             }
             if (!started && keyWaiting() && nextKey() == keyEscape) {
@@ -758,11 +783,7 @@ int runGuest()
             closeNet(session.link);
             return netProtocolStatus;
         }
-        if (outcome == Outcome::lost) {
-            showMessage("connection lost");
-            closeNet(session.link);
-            return netLostStatus;
-        }
+        if (outcome == Outcome::lost) return guestLost(session.peerLeft);
     }
 }
 

@@ -20,6 +20,7 @@ constexpr int netLostStatus = 10;    // the other side was lost or never answere
 constexpr int netMismatchStatus = 11; // the two games differ (versions, shape file, mode, delay)
 constexpr int netRefusedStatus = 12; // the host already has a guest
 constexpr int netSetupStatus = 13;   // cannot listen on the port, or the host's name is unknown
+constexpr int netLeftStatus = 14;    // the host left (quit, or ended with Ctrl+Break)
 constexpr int netProtocolStatus = 15; // the host broke the protocol (sent keys of the guest's robot)
 
 // The options of this run; set before runProgram.

@@ -78,6 +78,6 @@ outOfStepMatch() {
     grep -q "out of step with the other player at frame 105" $side.net || fail "out of step: the $side does not say so"
     grep -q "^h 70 " $side.rep || fail "out of step: the $side's recording lacks the frames before"
   done
-  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
+  [[ $hostStatus -eq 0 && $guestStatus -eq 14 ]] || fail "out of step: host $hostStatus, guest $guestStatus"
   echo "out of step: $(grep -h 'net message out of step' host.net | sed 's/^net message //') on both sides"
 }

@@ -37,6 +37,8 @@ NetEvent serviceNet(NetLink&, uint32_t)
 
 bool sendNet(NetLink&, const NetPacket&) { return false; }
 void flushNet(NetLink&) {}
+void noteHeard(NetLink&) {}
+void sendAliveIfDue(NetLink&) {}
 void dropPeer(NetLink&) {}
 void closeNet(NetLink& link) { link = NetLink{}; }
 void startKeepalive(NetLink&) {}

@@ -120,5 +120,6 @@ for ((i = 0; i < 100; ++i)); do kill -0 "$GUEST_PID" 2>/dev/null || break; sleep
 wait "$GUEST_PID"
 guestStatus=$?
 GUEST_PID=""
-[[ $guestStatus -eq 10 ]] || fail "the guest ended with $guestStatus, not 10"
+[[ $guestStatus -eq 14 ]] || fail "the guest ended with $guestStatus, not 14 (the host left)"
+grep -q "the host left" guest.err || fail "the guest does not say that the host left"
 echo "network window test${MODE_OPTIONS:+ ($MODE_OPTIONS)}: $hostFrames frames on both sides; $(grep -h 'match 1:' host.err | sed 's/^roboduel: //')"

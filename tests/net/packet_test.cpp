@@ -84,6 +84,9 @@ TEST(Packet, EveryKindRoundTrips)
     r.kind = PacketKind::refuse;
     r.refuse.reason = RefuseReason::busy;
     expectRoundTrip(r);
+    NetPacket a{};
+    a.kind = PacketKind::alive;
+    expectRoundTrip(a);
 }
 
 TEST(Packet, InputsKeepFramesAndKeys)
@@ -123,7 +126,9 @@ TEST(Packet, AFullWindowWithAKeyInEveryFrameFitsThePacketLimit)
 
 TEST(Packet, EveryTruncationAndExtensionIsRefused)
 {
-    for (const NetPacket& p : {helloPacket(), matchStartPacket(), inputsPacket(16)}) {
+    NetPacket alive{};
+    alive.kind = PacketKind::alive;
+    for (const NetPacket& p : {helloPacket(), matchStartPacket(), inputsPacket(16), alive}) {
         std::vector<uint8_t> bytes = encoded(p);
         NetPacket out{};
         for (size_t n = 0; n < bytes.size(); ++n)

@@ -215,6 +215,85 @@ TEST(Transport, ASilentPeerIsLostAfterTheSilenceLimit)
     EXPECT_LE(took, static_cast<long>(netSilenceLimitMillis) + 1000);
 }
 
+// Services both ends for up to millis, the host saying it is alive and the guest doing
+// what guestTurn does each turn; the milliseconds until the host lost the guest, or -1.
+long hostLosesGuestAfter(Pair& p, const std::function<void()>& guestTurn, int millis)
+{
+    auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(millis)) {
+        sendAliveIfDue(p.host);
+        guestTurn();
+        serviceNet(p.guest, 5);
+        if (serviceNet(p.host, 5).kind == NetEventKind::lost)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    }
+    return -1;
+}
+
+TEST(Transport, AGameThatSaysNothingNewIsLostThoughItsNetworkLayerAnswers)
+{
+    // The guest's network layer is serviced (it acknowledges and pings) and it repeats one
+    // keys packet, as a game stuck in a loop would: nothing the game says is new.
+    Pair p;
+    NetPacket keys{};
+    keys.kind = PacketKind::inputs;
+    keys.inputs.match = 1;
+    keys.inputs.count = 1;
+    long took = hostLosesGuestAfter(p, [&] { sendNet(p.guest, keys); }, 8000);
+    EXPECT_GE(took, static_cast<long>(netSilenceLimitMillis) - 1000);
+    EXPECT_LE(took, static_cast<long>(netSilenceLimitMillis) + 1000);
+}
+
+TEST(Transport, AliveMessagesAndNewKeysKeepTheLink)
+{
+    Pair p;
+    EXPECT_EQ(hostLosesGuestAfter(p, [&] { sendAliveIfDue(p.guest); }, 7000), -1);
+    EXPECT_TRUE(p.host.connected);
+    // Keys the session counts as new (noteHeard) keep it too.
+    EXPECT_EQ(hostLosesGuestAfter(p, [&] { noteHeard(p.host); }, 7000), -1);
+}
+
+TEST(Transport, TheMenusServiceThreadKeepsTheLinkBothWays)
+{
+    // The host in its menu (its link serviced by the thread) and the guest at its waiting
+    // line, longer than the silence limit: neither loses the other.
+    Pair p;
+    startKeepalive(p.host);
+    bool guestLost = false;
+    auto end = Clock::now() + std::chrono::milliseconds(netSilenceLimitMillis + 2000);
+    while (Clock::now() < end) {
+        sendAliveIfDue(p.guest);
+        guestLost = guestLost || serviceNet(p.guest, 10).kind == NetEventKind::lost;
+    }
+    EXPECT_FALSE(stopKeepalive(p.host));
+    EXPECT_FALSE(guestLost);
+    EXPECT_EQ(p.host.counters.unexpected, 0u);
+}
+
+TEST(Transport, ASideThatLeavesIsToldFromOneThatIsDropped)
+{
+    {
+        Pair p;
+        closeNet(p.guest);
+        bool left = false;
+        EXPECT_TRUE(pumpUntil({&p.host}, [&](NetLink&, const NetEvent& ev) {
+            left = ev.left;
+            return ev.kind == NetEventKind::lost;
+        }, 1000));
+        EXPECT_TRUE(left);
+    }
+    {
+        Pair p;
+        dropPeer(p.host);
+        bool left = true;
+        EXPECT_TRUE(pumpUntil({&p.guest}, [&](NetLink&, const NetEvent& ev) {
+            left = ev.left;
+            return ev.kind == NetEventKind::lost;
+        }, 1000));
+        EXPECT_FALSE(left);
+    }
+}
+
 TEST(Transport, JoinAddressesAreRead)
 {
     struct Case {

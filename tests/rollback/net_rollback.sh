@@ -22,7 +22,7 @@ rollbackMatch() {
   local hostStatus=$?
   stopRelay
   [[ $hostStatus -eq 0 ]] || fail "$label: host ended with $hostStatus"
-  [[ $guestStatus -eq 10 ]] || fail "$label: guest ended with $guestStatus, not 10 (the host quit)"
+  [[ $guestStatus -eq 14 ]] || fail "$label: guest ended with $guestStatus, not 14 (the host left)"
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
   sameFrames || fail "$label: the two sides' settled frames differ"
   "$BIN/net_log_replay" host.net >replay.out || fail "$label: the replay on one machine differs: $(cat replay.out)"
@@ -60,7 +60,7 @@ if HOST_PROGRAM=roboduel-headless-lost-tail startHost ko_host.script "--rollback
   guestStatus=$?
   wait "$HOST_PID"
   hostStatus=$?
-  [[ $hostStatus -eq 0 && $guestStatus -eq 10 ]] || fail "lost last keys: host $hostStatus, guest $guestStatus"
+  [[ $hostStatus -eq 0 && $guestStatus -eq 14 ]] || fail "lost last keys: host $hostStatus, guest $guestStatus"
   grep -q "net end frame 356 Rob1 Won" host.net || fail "lost last keys: the match did not end at frame 356 as the test build expects"
   sameFrames || fail "lost last keys: the two sides' settled frames differ"
   echo "lost last keys: $(grep -h 'net end' guest.net) on the guest too"
