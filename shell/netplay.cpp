@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/timer.h"
 #include "replay/replay.h"
+#include "robot/robot.h"
 #include "rollback/rollback_link.h"
 #include "shell/startup.h"
 
@@ -105,10 +106,11 @@ void showMessage(const std::string& text)
     waitTicks(messageTicks);
 }
 
+// The hash of the shape file the robots are read from (game.shapeFile, whatever its spelling).
 uint64_t shapeFileHash()
 {
     uint64_t hash = 0;
-    hashFileBytes(game.startDirectory + "Rob.crd", hash);
+    hashFileBytes(game.shapeFile, hash);
     return hash;
 }
 
@@ -323,11 +325,7 @@ void beginMatchRecords(const MatchState& state)
                 player.robotName.c_str());
     }
     logLine("net start %016llx", static_cast<unsigned long long>(hashMatchState(state)));
-    if (recorder != nullptr) {
-        uint64_t shapeHash = 0;
-        hashFileBytes(game.shapeFile, shapeHash);
-        recordMatchStart(*recorder, game.settings, game.starSeed, shapeHash, state);
-    }
+    if (recorder != nullptr) recordMatchStart(*recorder, game.settings, game.starSeed, shapeFileHash(), state);
 }
 
 // Logs a frame of play (its keys and state hash) and sends the hash every netHashInterval frames.
@@ -873,6 +871,9 @@ int runNetPlay(ReplayRecorder* matchRecorder)
 {
     recorder = matchRecorder;
     session = Session{};
+    // The shape file is found (in whatever spelling it has) before the handshake hashes it;
+    // every match reads the robots from it again.
+    game.shapeFile = readShapeFile(game.robot1, game.startDirectory + "Rob.crd");
     session.hello = makeHello();
     try {
         return netPlayOptions.role == NetRole::host ? runHost() : runGuest();

@@ -102,6 +102,19 @@ if startHost long_host.script "$hostRecord"; then
   killProgram "$HOST_PID"
 fi
 
+# 5b. The same with both shape files spelt rob.crd: each side hashes the file it reads.
+mkdir -p lower_host lower_guest
+cp "$BIN/Rob.crd" lower_host/rob.crd
+cp other/Rob.crd lower_guest/rob.crd
+if startHost long_host.script "--program $WORK/lower_host/roboduel-headless"; then
+  timeout 60 "$BIN/roboduel-headless" long_guest.script --program "$WORK/lower_guest/roboduel-headless" \
+    --join "127.0.0.1:$PORT" --net-log guest.net --log /dev/null 2>guest.err
+  guestStatus=$?
+  [[ $guestStatus -eq 11 ]] || fail "mismatch, rob.crd: guest ended with $guestStatus, not 11"
+  grep -q "shape file Rob.crd differs" guest.err || fail "mismatch, rob.crd: the guest does not name the difference"
+  killProgram "$HOST_PID"
+fi
+
 # 6. Ctrl+Break on the guest mid-match: it ends with 255 and the host hears of it at once.
 if startHost long_host.script "$hostRecord"; then
   echo "@8s ctrlbreak" > break_guest.script

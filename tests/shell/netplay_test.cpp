@@ -83,7 +83,9 @@ TEST(NetPlay, HandshakeNamesEveryDifference)
     c.protocol = static_cast<uint16_t>(netProtocolVersion + 1);
     c.mode = NetMode::rollback;
     std::string d = handshakeDifference(a, c);
-    EXPECT_NE(d.find("protocol 2 here, 3 there"), std::string::npos) << d;
+    const std::string protocols = "protocol " + std::to_string(netProtocolVersion) + " here, " +
+                                  std::to_string(netProtocolVersion + 1) + " there";
+    EXPECT_NE(d.find(protocols), std::string::npos) << d;
     EXPECT_NE(d.find("program version 1.0 here, 1.1 there"), std::string::npos) << d;
     EXPECT_NE(d.find("lockstep here, rollback there"), std::string::npos) << d;
 }
