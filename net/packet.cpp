@@ -217,7 +217,7 @@ DecodeResult decodePacket(const uint8_t* data, size_t size, NetPacket& packet)
         packet.matchEnd.match = r.u16();
         packet.matchEnd.reason = static_cast<MatchEndReason>(r.u8());
         packet.matchEnd.frame = r.u32();
-        valid = packet.matchEnd.reason == MatchEndReason::outOfStep;
+        valid = packet.matchEnd.reason == MatchEndReason::outOfStep || packet.matchEnd.reason == MatchEndReason::played;
         break;
     case static_cast<uint8_t>(PacketKind::refuse): {
         uint8_t reason = r.u8();
@@ -272,7 +272,8 @@ size_t encodePacket(const NetPacket& packet, uint8_t* buffer, size_t capacity)
         w.u64(packet.stateHash.hash);
         break;
     case PacketKind::matchEnd:
-        if (packet.matchEnd.reason != MatchEndReason::outOfStep) return 0;
+        if (packet.matchEnd.reason != MatchEndReason::outOfStep && packet.matchEnd.reason != MatchEndReason::played)
+            return 0;
         w.u16(packet.matchEnd.match);
         w.u8(static_cast<uint8_t>(packet.matchEnd.reason));
         w.u32(packet.matchEnd.frame);

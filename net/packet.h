@@ -49,6 +49,7 @@ enum class NetMode : uint8_t {
 // Why a match stopped, as told to the other side.
 enum class MatchEndReason : uint8_t {
     outOfStep = 1, // the state hashes differ
+    played = 2,    // the sender has played the match to its end (frame: its frames of play)
 };
 
 // Why a host refuses a guest.

@@ -39,7 +39,7 @@ constexpr auto handshakeLimit = std::chrono::milliseconds(netSilenceLimitMillis)
 // How long a host waits for a refused guest to leave before cutting it off.
 constexpr auto mismatchLeaveLimit = std::chrono::milliseconds(2000);
 // How long a side whose match has ended waits at most for the other side to confirm our
-// keys of every frame played.
+// keys of every frame played and to say it has played the match to its end.
 constexpr auto endConfirmLimit = std::chrono::milliseconds(2000);
 
 // How a networked match ended.
@@ -63,6 +63,8 @@ struct Session {
     int remoteRobot;          // the robot the other side plays (1 or 2)
     bool foreignKey;          // the other side sent a key its robot does not have
     bool peerLeft;            // the last loss was the other side leaving on purpose
+    uint32_t roundTripMillis; // the round trip last measured while the other side was there
+    uint32_t peerPlayed;      // the other side has played the running match to its end at this frame, or noFrame
 };
 
 Session session;
@@ -171,7 +173,9 @@ void takeMatchPacket(const NetPacket& p)
         else ++session.staleDropped;
         break;
     case PacketKind::matchEnd:
-        if (p.matchEnd.match == session.match && !session.peerOutOfStep) {
+        if (p.matchEnd.match == session.match && p.matchEnd.reason == MatchEndReason::played) {
+            session.peerPlayed = p.matchEnd.frame;
+        } else if (p.matchEnd.match == session.match && !session.peerOutOfStep) {
             session.peerOutOfStep = true;
             session.peerOutOfStepFrame = p.matchEnd.frame;
         }
@@ -185,8 +189,16 @@ void takeMatchPacket(const NetPacket& p)
 }
 
 // Services the link once, waiting up to waitMillis; false when the other side is lost.
+// Keeps the round trip measured while the other side is there, for the summary after it left.
+void sampleRoundTrip()
+{
+    if (session.link.connected && netRoundTripMillis(session.link) != 0)
+        session.roundTripMillis = netRoundTripMillis(session.link);
+}
+
 bool serviceMatch(uint32_t waitMillis)
 {
+    sampleRoundTrip();
     NetEvent ev = serviceNet(session.link, waitMillis);
     if (ev.kind == NetEventKind::lost) {
         session.peerLeft = ev.left;
@@ -199,6 +211,7 @@ bool serviceMatch(uint32_t waitMillis)
 // Takes in everything that has arrived, without waiting; false when the other side is lost.
 bool drainMatch()
 {
+    sampleRoundTrip();
     for (int i = 0; i < 64; ++i) {
         NetEvent ev = serviceNet(session.link, 0);
         if (ev.kind == NetEventKind::lost) {
@@ -245,11 +258,14 @@ bool serveMatchEnd(uint32_t framesPlayed)
 }
 
 // After the end animation: waits (asleep, the window kept alive) until the other side
-// confirms our keys of every frame played, at most endConfirmLimit. False when it is lost.
+// confirms our keys of every frame played and says it has played the match to its end
+// (a side a frame behind must not lose the link before its own end), at most
+// endConfirmLimit. False when it is lost.
 bool confirmMatchEnd(uint32_t framesPlayed)
 {
     const Clock::time_point start = Clock::now();
-    while (session.exchange.peerHolds < framesPlayed && Clock::now() - start < endConfirmLimit) {
+    while ((session.exchange.peerHolds < framesPlayed || session.peerPlayed == noFrame) &&
+           Clock::now() - start < endConfirmLimit) {
         keepResponsive();
         if (!serviceMatch(waitSliceMillis) || !serveMatchEnd(framesPlayed)) return false;
     }
@@ -356,8 +372,9 @@ void reportOutOfStep(uint32_t frame)
 }
 
 // Ends a match played to its end on both sides: the end animation with the link served,
-// the recording's and the log's end, then the wait for the other side to confirm our keys
-// of every frame played. Returns finished, or lost when the other side went meanwhile.
+// the recording's and the log's end, word to the other side that this one has played it,
+// then the wait for the other side to confirm our keys of every frame played and to say
+// the same. Returns finished, or lost when the other side went meanwhile.
 Outcome endPlayedMatch(MatchState& state)
 {
     sendInputs();
@@ -367,6 +384,10 @@ Outcome endPlayedMatch(MatchState& state)
     }
     if (recorder != nullptr) recordMatchEnd(*recorder, state);
     logLine("net end frame %u %s", state.frame, state.winnerText.empty() ? "escape" : state.winnerText.chars);
+    NetPacket played{};
+    played.kind = PacketKind::matchEnd;
+    played.matchEnd = {session.match, MatchEndReason::played, state.frame};
+    sendPacket(played);
     return confirmMatchEnd(state.frame) ? Outcome::finished : Outcome::lost;
 }
 
@@ -380,6 +401,7 @@ Outcome playNetMatch(bool isHost)
     session.peerOutOfStep = false;
     session.foreignKey = false;
     session.remoteRobot = isHost ? 2 : 1;
+    session.peerPlayed = noFrame;
     session.stalls = 0;
     session.stallMicros = 0;
     session.longStalls = 0;
@@ -445,7 +467,7 @@ Outcome playNetMatch(bool isHost)
                   session.longStalls,
                   static_cast<unsigned long long>(sent), static_cast<double>(sent) / seconds,
                   static_cast<unsigned long long>(received), static_cast<double>(received) / seconds,
-                  netRoundTripMillis(session.link),
+                  session.roundTripMillis,
                   session.link.counters.malformed + session.link.counters.oversized + session.link.counters.unexpected,
                   session.exchange.duplicates, session.exchange.outOfWindow + session.hashes.refused);
     std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
@@ -505,6 +527,7 @@ Outcome playRollbackMatch(bool isHost)
     session.peerOutOfStep = false;
     session.foreignKey = false;
     session.remoteRobot = isHost ? 2 : 1;
+    session.peerPlayed = noFrame;
     const uint64_t sentBefore = netBytesSent(session.link);
     const uint64_t receivedBefore = netBytesReceived(session.link);
     const int robotNumber = isHost ? 1 : 2;
@@ -596,7 +619,7 @@ Outcome playRollbackMatch(bool isHost)
                   session.match, endingFrame == noFrame ? settled : state.frame, c.rollbacks,
                   static_cast<unsigned long long>(c.framesRerun), c.deepest,
                   mostAhead, rollback.window, c.stalls, static_cast<double>(c.stallMicros) / 1000.0,
-                  netRoundTripMillis(session.link), static_cast<double>(sent) / seconds,
+                  session.roundTripMillis, static_cast<double>(sent) / seconds,
                   static_cast<double>(received) / seconds);
     std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
     logLine("net summary %s", summary);

@@ -69,6 +69,10 @@ if startHost long_host.script "$hostRecord" && startRelay 0 20-40; then
     fail "kill guest: the host did not notice"
   fi
   [[ $(grep -c "net message Waiting for a guest" host.net) -eq 2 ]] || fail "kill guest: the host does not wait again"
+  # The round trip measured while the guest was there (each way 20 to 40 ms), not 0 once it is gone.
+  roundTrip="$(sed -n 's/^net summary .*round trip \([0-9]*\) ms.*/\1/p' host.net)"
+  (( ${roundTrip:-0} >= 30 )) || fail "kill guest: the summary's round trip is '$roundTrip' ms"
+  echo "kill guest: round trip $roundTrip ms in the summary"
   killProgram "$HOST_PID"
   stopRelay
 fi

@@ -3,7 +3,8 @@
 # host reads help for seconds while the guest waits, in lockstep and rollback, and the
 # match goes on to its banner; a guest whose game goes silent while its network layer
 # still answers is dropped within the silence limit, at the match start or mid-match,
-# and the host takes the next guest; a host that quits ends the guest as "the host left".
+# and the host takes the next guest; a host that quits ends the guest as "the host left",
+# and not before a guest that is behind has played the match to its end.
 # Usage: net_session.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_session.sh BIN_DIR}" && pwd)"
@@ -123,6 +124,24 @@ if startHost long_host.script; then
   killProgram "$silentPid"
   killProgram "$HOST_PID"
 fi
+
+# 4. A guest whose closing animation runs later than the host's (a test build): the host,
+# which quits from its menu at once, waits until the guest has played the match to its
+# end, so the guest shows the end and logs it before it hears that the host left.
+for options in "" "--rollback"; do
+  label="slow end${options:+, $options}"
+  startHost ko_host.script "$options" || continue
+  timeout 120 "$BIN/roboduel-headless-slow-end" ko_guest.script --join "127.0.0.1:$PORT" $options \
+    --net-log guest.net --log /dev/null 2>guest.err
+  guestStatus=$?
+  wait "$HOST_PID"
+  hostStatus=$?
+  [[ $hostStatus -eq 0 && $guestStatus -eq 14 ]] || fail "$label: host $hostStatus, guest $guestStatus (not 0 and 14)"
+  hostEnd="$(grep -h '^net end ' host.net)"
+  guestEnd="$(grep -h '^net end ' guest.net)"
+  [[ -n "$hostEnd" && "$hostEnd" == "$guestEnd" ]] || fail "$label: host '$hostEnd', guest '$guestEnd'"
+  echo "$label: $guestEnd on the guest too, then: $(grep -h 'the host left\|connection lost' guest.err)"
+done
 
 [[ $status -eq 0 ]] && echo "network session: all passed"
 exit $status

@@ -80,6 +80,8 @@ TEST(Packet, EveryKindRoundTrips)
     e.kind = PacketKind::matchEnd;
     e.matchEnd = {3, MatchEndReason::outOfStep, 35};
     expectRoundTrip(e);
+    e.matchEnd = {3, MatchEndReason::played, 358};
+    expectRoundTrip(e);
     NetPacket r{};
     r.kind = PacketKind::refuse;
     r.refuse.reason = RefuseReason::busy;
@@ -149,9 +151,13 @@ TEST(Packet, FieldsOutOfRangeAreRefused)
     NetPacket hello = helloPacket();
     NetPacket start = matchStartPacket();
     NetPacket keys = inputsPacket(4);
+    NetPacket end{};
+    end.kind = PacketKind::matchEnd;
+    end.matchEnd = {3, MatchEndReason::played, 358};
     // Offsets: hello = kind, protocol(2), text(1+3), hash(8), mode, delay, rollback.
     // matchStart = kind, match(2), seed(4), speed(2), player: computer, speed(2), text.
     // inputs = kind, match(2), received(4), first(4), count, mask (a byte per 8 frames), keys.
+    // matchEnd = kind, match(2), reason, frame(4).
     const Case cases[] = {
         {"unknown kind", hello, 0, 9},
         {"kind zero", hello, 0, 0},
@@ -166,6 +172,8 @@ TEST(Packet, FieldsOutOfRangeAreRefused)
         {"computer speed 101", start, 10, 101},
         {"count above the window", keys, 11, netInputWindow + 1},
         {"mask bit beyond count", keys, 12, 0x30},
+        {"unknown end reason", end, 3, 3},
+        {"end reason zero", end, 3, 0},
     };
     for (const Case& c : cases) {
         NetPacket p = c.packet;
