@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Version of this packet set; both machines must speak the same one.
-constexpr uint16_t netProtocolVersion = 2;
+constexpr uint16_t netProtocolVersion = 3;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 41770;
 // Frames of one side's keys a single inputs packet carries at most: every frame the two
