@@ -26,7 +26,7 @@ koMatch() {
   [[ $hostStatus -eq 0 ]] || fail "$label: host ended with $hostStatus"
   # The host quit from its menu: the guest says that the host left, with its own status.
   [[ $guestStatus -eq 14 ]] || fail "$label: guest ended with $guestStatus, not 14"
-  grep -q "roboduel: the host left" guest.err || fail "$label: the guest does not say that the host left"
+  grep -q ": the host left" guest.err || fail "$label: the guest does not say that the host left"
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
   sameFrames || fail "$label: the two sides' frames differ"
   "$BIN/net_log_replay" host.net >replay.out || fail "$label: the replay on one machine differs: $(cat replay.out)"

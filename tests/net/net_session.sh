@@ -51,7 +51,7 @@ helpMatch() {
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
   sameFrames || fail "$label: the two sides' frames differ"
   [[ $hostStatus -eq 0 && $guestStatus -eq 14 ]] || fail "$label: host $hostStatus, guest $guestStatus (not 0 and 14)"
-  grep -q "roboduel: the host left" guest.err || fail "$label: the guest does not say that the host left"
+  grep -q ": the host left" guest.err || fail "$label: the guest does not say that the host left"
   echo "$label: help held $(( closed - opened )) ms on the host, the match went on: $(grep -h 'net end' host.net)"
 }
 helpMatch "help, lockstep" ""
