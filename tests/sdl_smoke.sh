@@ -8,6 +8,8 @@
 # - the shape file a pipe: Play shows the error at once; the close button ends with its
 #   status, SIGINT with 255;
 # - the shape file a huge file of nothing: SIGINT while it is read ends with 255 at once;
+# - the mouse held on the game speed's "-" for 13 s: the value, read from the slider's bar,
+#   keeps stepping every 4 ticks (4.55 a second) to the end of the hold;
 # - no display at all: one line on standard error and status 1.
 # Usage: sdl_smoke.sh DIR   (DIR holds roboduel, Rob.crd and x11-close-window; the
 # script runs itself under xvfb-run when no X display is set)
@@ -30,6 +32,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_common.sh"
 run_under_xvfb_if_needed 240 1920x1080x24 "$0" "$DIR"
 
 command -v xdotool >/dev/null || fail "xdotool not found"
+command -v import >/dev/null && command -v convert >/dev/null || fail "ImageMagick's import and convert not found"
 DIR="$(cd "$DIR" 2>/dev/null && pwd -P)" || fail "no directory $1"
 PROGRAM="$DIR/roboduel"
 CLOSE="$DIR/x11-close-window"
@@ -168,6 +171,52 @@ running || failcase "the program ended before the shape file was read through"
 kill -INT "$PID"
 expect_end 255
 
+# The game speed on screen: the slider's red bar along the track's middle row (screen row 282,
+# x 191 to 429 filled at value 1) in a 1280 x 960 window, which shows each screen pixel as two
+# window columns. The bar ends at 430 - 240 * value / 90, rounded. Prints "SECONDS VALUE".
+speed_now() {
+  local t0 t1 red
+  t0="$(date +%s%N)"
+  red="$(import -window "$WINDOW" png:- 2>/dev/null | convert png:- -crop 1280x1+0+774 +repage txt:- |
+    grep -c '#AA0000')"
+  t1="$(date +%s%N)"
+  awk -v t0="$t0" -v t1="$t1" -v red="$red" -v start="$HOLD_START" \
+    'BEGIN { printf "%.3f %d\n", (t0 + t1) / 2e9 - start / 1e9, int((240 - red / 2) * 3 / 8 + 0.5) }'
+}
+
+# Steps per second between two "SECONDS VALUE" readings.
+speed_rate() {
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); printf "%.2f", (q[2] - p[2]) / (q[1] - p[1]) }'
+}
+
+CASE="held mouse button"
+start "$PROGRAM" both
+wait_loaded
+find_window
+sleep 1.5
+HOLD_START="$(date +%s%N)"
+read -r _ before <<<"$(speed_now)"
+[[ "$before" -eq 1 ]] || failcase "game speed $before before the hold, expected 1"
+# The "-" button's middle, screen pixel (174, 282).
+xdotool mousemove --window "$WINDOW" 349 774 mousedown 1 2>/dev/null
+HOLD_START="$(date +%s%N)"
+readings=()
+for at in 1 5 9 13; do
+  sleep "$(awk -v at="$at" -v start="$HOLD_START" -v now="$(date +%s%N)" \
+    'BEGIN { s = at - (now - start) / 1e9; print (s > 0 ? s : 0) }')"
+  readings+=("$(speed_now)")
+done
+xdotool mouseup 1 2>/dev/null
+early="$(speed_rate "${readings[0]}" "${readings[1]}")"
+late="$(speed_rate "${readings[2]}" "${readings[3]}")"
+echo "held mouse button: game speed ${readings[*]} (seconds value); $early and $late steps a second"
+for rate in "$early" "$late"; do
+  awk -v r="$rate" 'BEGIN { exit !(r >= 3.6 && r <= 5.2) }' ||
+    failcase "the held \"-\" stepped $early a second from 1 s to 5 s and $late from 9 s to 13 s; every 4 ticks is 4.55"
+done
+press Escape
+expect_end 0
+
 CASE="no display"
 rm -f "$WORK/stderr"
 (cd "$WORK" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$PROGRAM" \
@@ -177,4 +226,4 @@ expect_end 1
 [[ "$(wc -l <"$WORK/stderr")" -eq 1 ]] && grep -q '^roboduel: cannot open the display' "$WORK/stderr" ||
   failcase "standard error is not our one line"
 
-echo "PASS: sdl smoke: plain run, closed outputs, errors shown in the window, a pipe or a huge file as shape file, no display"
+echo "PASS: sdl smoke: plain run, closed outputs, errors shown in the window, a pipe or a huge file as shape file, a held mouse button, no display"

@@ -16,6 +16,8 @@ void waitForEvents(uint64_t micros);
 uint64_t nextPresentTime();
 // When the mouse state changes by itself (a click's shortest press ends); UINT64_MAX for never.
 uint64_t pointerChangeTime();
+// True while a mouse button (or a pad's button standing for the left one) is held down.
+bool pointerButtonHeld();
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (before the window
 // system opens anything); writes to a standard output that was closed then fail.

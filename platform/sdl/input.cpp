@@ -275,6 +275,11 @@ uint64_t pointerChangeTime()
     return pointer.recentPresses != 0 ? pointer.recentUntil : UINT64_MAX;
 }
 
+bool pointerButtonHeld()
+{
+    return pointer.held != 0 || pointer.padHeld;
+}
+
 void handleEvents()
 {
     pumpEvents();

@@ -46,13 +46,14 @@ void sleepWaitSlice(uint64_t micros)
     sleepMicros(micros);
 }
 
-// About 1 ms soon after input; after a long run of idle polls, until input or a window
-// event arrives or the next moment the game could see a change without them (just before
-// the next tick, a held-back present, a click's end).
+// About 1 ms soon after input or while a mouse button is held; after a long run of idle
+// polls, until input or a window event arrives or the next moment the game could see a
+// change without them (just before the next tick, a held-back present, a click's end).
 void idleSleep()
 {
     const uint64_t now = elapsedMicros();
-    const IdleWait wait = idleWaitAt(now, idlePolls, timedWaitEndMicros(), nextPresentTime(), pointerChangeTime());
+    const IdleWait wait = idleWaitAt(now, idlePolls, timedWaitEndMicros(), nextPresentTime(), pointerChangeTime(),
+                                      pointerButtonHeld());
     if (idlePolls < idlePollsBeforeWaiting) {
         ++idlePolls;
     }
