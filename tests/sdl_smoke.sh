@@ -9,7 +9,7 @@
 #   status, SIGINT with 255;
 # - the shape file a huge file of nothing: SIGINT while it is read ends with 255 at once;
 # - the mouse held on the game speed's "-" for 13 s: the value, read from the slider's bar,
-#   keeps stepping every 4 ticks (4.55 a second) to the end of the hold;
+#   keeps stepping every 4 ticks to the end of the hold;
 # - no display at all: one line on standard error and status 1.
 # Usage: sdl_smoke.sh DIR   (DIR holds roboduel, Rob.crd and x11-close-window; the
 # script runs itself under xvfb-run when no X display is set)
@@ -184,9 +184,10 @@ speed_now() {
     'BEGIN { printf "%.3f %d\n", (t0 + t1) / 2e9 - start / 1e9, int((240 - red / 2) * 3 / 8 + 0.5) }'
 }
 
-# Steps per second between two "SECONDS VALUE" readings.
-speed_rate() {
-  awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); printf "%.2f", (q[2] - p[2]) / (q[1] - p[1]) }'
+# Ticks (1193182 / 65536 a second) per step of the value between two "SECONDS VALUE" readings.
+ticks_per_step() {
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " ");
+    printf "%.2f", (q[2] > p[2] ? (q[1] - p[1]) * 1193182 / 65536 / (q[2] - p[2]) : 999) }'
 }
 
 CASE="held mouse button"
@@ -207,12 +208,12 @@ for at in 1 5 9 13; do
   readings+=("$(speed_now)")
 done
 xdotool mouseup 1 2>/dev/null
-early="$(speed_rate "${readings[0]}" "${readings[1]}")"
-late="$(speed_rate "${readings[2]}" "${readings[3]}")"
-echo "held mouse button: game speed ${readings[*]} (seconds value); $early and $late steps a second"
-for rate in "$early" "$late"; do
-  awk -v r="$rate" 'BEGIN { exit !(r >= 3.6 && r <= 5.2) }' ||
-    failcase "the held \"-\" stepped $early a second from 1 s to 5 s and $late from 9 s to 13 s; every 4 ticks is 4.55"
+early="$(ticks_per_step "${readings[0]}" "${readings[1]}")"
+late="$(ticks_per_step "${readings[2]}" "${readings[3]}")"
+echo "held mouse button: game speed ${readings[*]} (seconds value); a step every $early and $late ticks"
+for ticks in "$early" "$late"; do
+  awk -v t="$ticks" 'BEGIN { exit !(t >= 3.5 && t <= 4.6) }' ||
+    failcase "the held \"-\" stepped every $early ticks from 1 s to 5 s and every $late from 9 s to 13 s, not 4"
 done
 press Escape
 expect_end 0

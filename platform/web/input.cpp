@@ -93,6 +93,11 @@ MouseState currentMouse()
     return state;
 }
 
+bool pointerButtonHeld()
+{
+    return pointer.held != 0;
+}
+
 void startInput()
 {
     pointer = Pointer{0, 0, 0, {0, false, 0}};

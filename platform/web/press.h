@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
+
 // How long a press shows at the least, in the game's own microseconds.
 constexpr uint64_t shortestPressMicros = 50000;
 
@@ -21,6 +23,20 @@ struct GameClock {
 void noteWait(GameClock& clock, uint64_t askedMicros, uint64_t tookMicros);
 // The game's own time at a clock time (µs).
 uint64_t gameTime(const GameClock& clock, uint64_t clockMicros);
+
+// Idle polls in a row after which a poll hands back for longIdleMillis instead of shortIdleMillis.
+constexpr int idlePollsBeforeLongSleep = 500;
+// The hand-back of an idle poll soon after input, in milliseconds.
+constexpr uint32_t shortIdleMillis = 1;
+// The hand-back of an idle poll after a long idle run, in milliseconds.
+constexpr uint32_t longIdleMillis = 4;
+// While a button is held, polls less than a tick (µs) after a timed wait hand back briefly.
+constexpr uint64_t heldPassMicros = tickMicrosTimesHz / timerInputHz;
+
+// How long an idle poll hands control back (ms): briefly for the first idlePollsBeforeLongSleep
+// polls after input and, while a mouse button is held, for polls less than heldPassMicros
+// after a timed wait ended (sinceTimedWaitMicros); longer otherwise.
+uint32_t idleHandBackMillis(int idlePolls, bool buttonHeld, uint64_t sinceTimedWaitMicros);
 
 // Presses that went down since they were last shown in full.
 struct RecentPresses {

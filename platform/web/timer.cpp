@@ -18,10 +18,7 @@ uint64_t lastMicros = 0;
 // Time the browser kept the game waiting beyond what it asked for.
 GameClock gameClock = {0};
 
-// Idle polls: 1 ms hand-backs, 4 ms once this many polls in a row found nothing.
-constexpr int idlePollsBeforeLongSleep = 500;
-constexpr uint32_t shortIdleMillis = 1;
-constexpr uint32_t longIdleMillis = 4;
+// Idle polls in a row since the latest input.
 int idlePolls = 0;
 
 } // namespace
@@ -76,10 +73,11 @@ void sleepWaitSlice(uint64_t micros)
     yieldMillis(static_cast<uint32_t>((micros + 999) / 1000));
 }
 
-// Briefly, a little longer after a long idle run.
+// Briefly, a little longer after a long idle run unless a held button's press is acting.
 void idleSleep()
 {
-    yieldMillis(idlePolls < idlePollsBeforeLongSleep ? shortIdleMillis : longIdleMillis);
+    const uint64_t sinceTimedWait = elapsedMicros() - timedWaitEndMicros();
+    yieldMillis(idleHandBackMillis(idlePolls, pointerButtonHeld(), sinceTimedWait));
     if (idlePolls < idlePollsBeforeLongSleep) {
         ++idlePolls;
     }

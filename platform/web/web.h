@@ -20,6 +20,8 @@ uint64_t gameMicros();
 void startInput();
 // Removes the page's key and mouse handlers.
 void stopInput();
+// True while a mouse button is held down on the page.
+bool pointerButtonHeld();
 // Maps a pointer position in the page (CSS pixels from the viewport's top left) to screen pixels.
 void pageToScreen(double clientX, double clientY, int& screenX, int& screenY);
 

@@ -64,6 +64,31 @@ TEST(ShownPresses, AnotherPressStartsTheTimeAgain)
     EXPECT_EQ(r.read(), 0);
 }
 
+TEST(IdleHandBack, StaysBriefThroughTheMenuPassOfAHeldPress)
+{
+    struct Case {
+        const char* what;
+        int polls;
+        bool held;
+        uint64_t sinceTimedWait; // µs
+        uint32_t millis;
+    };
+    const Case cases[] = {
+        {"soon after input", 0, false, 1'000'000, shortIdleMillis},
+        {"the last poll of the brief run", idlePollsBeforeLongSleep - 1, false, 1'000'000, shortIdleMillis},
+        {"a long idle run", idlePollsBeforeLongSleep, false, 1'000'000, longIdleMillis},
+        {"a long idle run, just after a timed wait", idlePollsBeforeLongSleep, false, 100, longIdleMillis},
+        // A held "-" acts, waits four ticks, and every widget after it polls once before it
+        // acts again: those polls stay brief however long the hold has lasted.
+        {"held, right after the press's wait", idlePollsBeforeLongSleep, true, 100, shortIdleMillis},
+        {"held, late in the pass", idlePollsBeforeLongSleep, true, heldPassMicros - 1, shortIdleMillis},
+        {"held over nothing", idlePollsBeforeLongSleep, true, heldPassMicros, longIdleMillis},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(idleHandBackMillis(c.polls, c.held, c.sinceTimedWait), c.millis) << c.what;
+    }
+}
+
 TEST(GameTime, LeavesOutOnlyTheOversleptTime)
 {
     GameClock clock{0};
