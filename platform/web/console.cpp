@@ -41,9 +41,12 @@ void writeText(std::string_view s)
 int showRuntimeError(int status)
 {
     // The text screen behind the page's notice shows the message too, as in the window;
-    // the notice itself (with its button to start again) waits for the player.
+    // the notice itself (with its button to start again) waits for the player. An end with
+    // nothing to say (Quit, Ctrl+Break) closes the window, so the page clears its screen.
     const std::string message = runtimeErrorMessage(status);
-    if (!message.empty()) {
+    if (message.empty()) {
+        clearTextScreen();
+    } else {
         int row = 0;
         int column = 0;
         textScreenCursor(row, column);

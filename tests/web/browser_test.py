@@ -316,6 +316,11 @@ def bar_length(state, colour, span):
     return sum(1 for x in range(*span) if tuple(row[3 * x:3 * x + 3]) == colour)
 
 
+def blank_text_screen(state):
+    """True when the canvas shows the text screen with nothing on it: all black."""
+    return state.get("picture") == "text" and all(row.count(0) == len(row) for row in state["rows"])
+
+
 def same_picture(state, reference):
     return state.get("picture") == "page" and state["rows"] == reference
 
@@ -585,6 +590,8 @@ def play(browser, base, reference, renamed, out, notes):
     check(ended["status"] == "0", f"exit status {ended['status']!r} after Quit")
     text = browser.evaluate('document.getElementById("ending").textContent')
     check("ended" in text, f"the page says {text!r} after Quit")
+    # Nothing of the game stays behind the notice: the start-up text is gone too.
+    check(blank_text_screen(ended), "the canvas behind the notice still shows text after Quit")
     browser.screenshot(os.path.join(out, "ended.png"))
 
 
@@ -610,6 +617,7 @@ def ctrl_break(browser, base, out):
     check(ended["status"] == "255", f"exit status {ended['status']!r} after Ctrl+Break")
     text = browser.evaluate('document.getElementById("ending").textContent')
     check("Ctrl+Break" in text, f"the page says {text!r} after Ctrl+Break")
+    check(blank_text_screen(ended), "the canvas behind the notice still shows text after Ctrl+Break")
     browser.screenshot(os.path.join(out, "ctrl-break.png"))
     # "Start again" starts the game afresh.
     again = browser.evaluate('(() => { const r = document.getElementById("again").getBoundingClientRect();'
@@ -622,6 +630,23 @@ def ctrl_break(browser, base, out):
     browser.wait_for_load(seen, "the page started again")
     wait_for(browser, "the game started again", lambda s: s.get("picture") == "text" and not s.get("ended")
              and s.get("transcript", "").startswith("/roboduel/\nLoading."), 20, ended_fails=False)
+
+
+def opened_as_file(browser, web_dir, out):
+    """index.html opened from the disk cannot load the game: the page says to serve it over HTTP, and how."""
+    browser.navigate("file://" + os.path.abspath(os.path.join(web_dir, "index.html")))
+    end = time.monotonic() + 10
+    while True:
+        shown = browser.evaluate('(() => { const e = document.getElementById("ended");'
+                                 ' return e && !e.hidden ? e.innerText : ""; })()')
+        if shown or time.monotonic() > end:
+            break
+        time.sleep(0.05)
+    state = browser.evaluate('document.getElementById("state").textContent')
+    check("HTTP" in shown and "python3 -m http.server" in shown,
+          f"opened as a file, the page says {state!r} and no word of serving it over HTTP")
+    check("Loading" not in state, f"opened as a file, the page's state line still says {state!r}")
+    browser.screenshot(os.path.join(out, "file.png"))
 
 
 def main():
@@ -655,6 +680,7 @@ def main():
             play(browser, base, reference, renamed, out, notes)
             bad_shape_file(browser, base, out)
             ctrl_break(browser, base, out)
+            opened_as_file(browser, args.web_dir, out)
         except Failure as failure:
             try:
                 browser.screenshot(os.path.join(out, "failure.png"))
