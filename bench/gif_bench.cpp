@@ -129,6 +129,6 @@ void BM_GifComputerMatch(benchmark::State& state)
     state.counters["match_frames_per_s"] = benchmark::Counter(matchFrames, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["realtime_x"] = benchmark::Counter(matchSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_GifComputerMatch)->Args({640, 480})->Args({320, 240})->Args({1280, 960})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifComputerMatch)->Args({640, 350})->Args({640, 480})->Args({320, 240})->Args({1280, 960})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include "gif/lzw.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,10 +80,24 @@ void scalePage(const GifWriter& w, const uint8_t* page, uint8_t* out)
             continue;
         }
         const uint8_t* src = page + static_cast<size_t>(w.sourceRow[y]) * gifPageWidth;
+        if (width == gifPageWidth) {
+            // Every column kept in place: no column table to follow.
+            for (int x = 0; x < width; ++x) {
+                row[x] = src[x] & (paletteSize - 1);
+            }
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             row[x] = src[w.sourceColumn[x]] & (paletteSize - 1);
         }
     }
+}
+
+// Bits of the image data's codes as giflib announces them: the palette's, at least 2.
+int codeBits(const GifWriter& w)
+{
+    const ColorMapObject* map = w.gif->SColorMap;
+    return std::max(2, map != nullptr ? map->BitsPerPixel : paletteBits);
 }
 
 bool putControl(GifWriter& w, int delay, int transparent)
@@ -152,10 +168,23 @@ bool writeFrame(GifWriter& w, GifHeldFrame& frame, uint64_t end)
         for (int y = top; y <= bottom; ++y) {
             const uint8_t* a = now + static_cast<size_t>(y) * width;
             const uint8_t* b = was + static_cast<size_t>(y) * width;
-            for (int x = left; x <= right; ++x) {
+            int x = left;
+            // Eight pixels at a time where they are the same, as most are.
+            constexpr int word = 8;
+            while (x <= right) {
+                if (x + word <= right + 1) {
+                    uint64_t wa, wb;
+                    std::memcpy(&wa, a + x, word);
+                    std::memcpy(&wb, b + x, word);
+                    if (wa == wb) {
+                        x += word;
+                        continue;
+                    }
+                }
                 if (a[x] != b[x]) {
                     needed |= 1u << a[x];
                 }
+                ++x;
             }
         }
         for (int c = 0; c < paletteSize; ++c) {
@@ -172,19 +201,36 @@ bool writeFrame(GifWriter& w, GifHeldFrame& frame, uint64_t end)
         return false;
     }
     const int rectWidth = right - left + 1;
-    if (EGifPutImageDesc(w.gif, left, top, rectWidth, bottom - top + 1, false, nullptr) == GIF_ERROR) {
+    const int rectHeight = bottom - top + 1;
+    if (EGifPutImageDesc(w.gif, left, top, rectWidth, rectHeight, false, nullptr) == GIF_ERROR) {
         return failGif(w, "frame header", w.gif->Error);
     }
+    // The rectangle's pixels in one run, unchanged ones made transparent, coded by our own
+    // LZW coder and handed to giflib as coded data (its code size byte is written already).
+    w.rect.resize(static_cast<size_t>(rectWidth) * static_cast<size_t>(rectHeight));
+    uint8_t* out = w.rect.data();
     for (int y = top; y <= bottom; ++y) {
         const uint8_t* a = now + static_cast<size_t>(y) * width + left;
         const uint8_t* b = was + static_cast<size_t>(y) * width + left;
-        uint8_t* out = w.line.data();
-        for (int x = 0; x < rectWidth; ++x) {
-            out[x] = (transparent >= 0 && a[x] == b[x]) ? static_cast<uint8_t>(transparent) : a[x];
+        if (transparent >= 0) {
+            for (int x = 0; x < rectWidth; ++x) {
+                out[x] = a[x] == b[x] ? static_cast<uint8_t>(transparent) : a[x];
+            }
+        } else {
+            std::memcpy(out, a, static_cast<size_t>(rectWidth));
         }
-        if (EGifPutLine(w.gif, out, rectWidth) == GIF_ERROR) {
+        out += rectWidth;
+    }
+    lzwEncode(w.lzw, w.rect.data(), w.rect.size(), codeBits(w));
+    const std::vector<uint8_t>& blocks = w.lzw.blocks;
+    for (size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
+        const int put = at == 0 ? EGifPutCode(w.gif, codeBits(w), &blocks[at]) : EGifPutCodeNext(w.gif, &blocks[at]);
+        if (put == GIF_ERROR) {
             return failGif(w, "pixels", w.gif->Error);
         }
+    }
+    if (EGifPutCodeNext(w.gif, nullptr) == GIF_ERROR) {
+        return failGif(w, "pixels", w.gif->Error);
     }
     ++w.frames;
     w.centis += static_cast<uint64_t>(clamped);
@@ -261,7 +307,6 @@ bool gifOpen(GifWriter& w, const std::string& path, const uint32_t palette[16], 
     }
     w.canvas.assign(pixels, 0);
     w.scratch.assign(pixels, 0);
-    w.line.assign(static_cast<size_t>(size.width), 0);
     w.candidate.assign(static_cast<size_t>(gifPageWidth) * gifPageHeight, 0);
 
     int code = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/lzw.h"
 #include "platform/output_file.h"
 
 struct GifFileType;
@@ -62,7 +63,8 @@ struct GifWriter {
     int heldCount = 0;                // how many of held are in use
     std::vector<uint8_t> canvas;      // the picture as the last written frame leaves it
     std::vector<uint8_t> scratch;     // a page being scaled
-    std::vector<uint8_t> line;        // one output row being written
+    std::vector<uint8_t> rect;        // the rectangle of a frame being written
+    LzwCoder lzw;                     // the coder of its pixels and its tables
     std::vector<uint8_t> candidate;   // a page that came too soon after the last kept one
     bool hasCandidate = false;        // candidate holds such a page
     bool anyWritten = false;          // the first (full) frame is out
