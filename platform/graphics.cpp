@@ -89,6 +89,25 @@ void finish(const Brush& brush)
     }
 }
 
+// How many of the n bytes from p on equal colour, eight at a time.
+size_t sameLength(const uint8_t* p, size_t n, uint8_t colour)
+{
+    const uint64_t word = 0x0101010101010101ull * colour;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t diff = w ^ word;
+        if (diff != 0) {
+            return i + static_cast<size_t>(std::countr_zero(diff)) / 8;
+        }
+    }
+    while (i < n && p[i] == colour) {
+        ++i;
+    }
+    return i;
+}
+
 // Whether any of n pixels from p differs from a colour.
 bool spanDiffers(const uint8_t* p, size_t n, uint8_t colour)
 {
@@ -1131,10 +1150,7 @@ bool endStamp(PictureStamp& stamp)
         int x = 0;
         while (x < screenWidth) {
             const uint8_t colour = row[x];
-            int end = x + 1;
-            while (end < screenWidth && row[end] == colour) {
-                ++end;
-            }
+            const int end = x + 1 + static_cast<int>(sameLength(row + x + 1, static_cast<size_t>(screenWidth - x - 1), colour));
             if (colour != notDrawn) {
                 if (count < maxStampRuns) {
                     stamp.runs[count] = StampRun{static_cast<uint32_t>(y * screenWidth + x),
