@@ -23,16 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         here.programVersion = makeNetText("1.0", 3);
         here.shapeHash = 0x0123456789abcdefull;
         here.mode = NetMode::lockstep;
-        here.delay = 3;
+        here.delay = data[size - 1] % 2 == 0 ? netPickDelay : 3;
         const HelloPacket& there = packet.hello;
+        // Two given delays must be equal; a side leaving it to the host agrees with any.
+        const bool sameDelay = here.delay == there.delay || here.delay == netPickDelay || there.delay == netPickDelay;
         const bool same = here.protocol == there.protocol && sameText(here.programVersion, there.programVersion) &&
-                          here.shapeHash == there.shapeHash && here.mode == there.mode &&
-                          here.delay == there.delay && here.rollbackFrames == there.rollbackFrames;
+                          here.shapeHash == there.shapeHash && here.mode == there.mode && sameDelay &&
+                          here.rollbackFrames == there.rollbackFrames;
         const std::string difference = handshakeDifference(here, there);
         if (difference.empty() != same) __builtin_trap();
         if (handshakeDifference(there, here).empty() != same) __builtin_trap();
         if (difference.find('\n') != std::string::npos) __builtin_trap();
         if (!handshakeDifference(there, there).empty()) __builtin_trap();
+        // The delay both sides then play with is one the two hellos allow.
+        const uint8_t delay = agreedDelay(here.delay, there.delay, size);
+        if (same && (delay > netMaxDelay || (there.delay != netPickDelay && delay != there.delay))) __builtin_trap();
     } else if (packet.kind == PacketKind::matchStart) {
         MatchSettings settings{};
         settingsFromMatchStart(packet.matchStart, settings);
@@ -48,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         NetPacket again{};
         again.kind = PacketKind::matchStart;
         again.matchStart = matchStartFor(settings, packet.matchStart.seed, packet.matchStart.match);
+        again.matchStart.delay = packet.matchStart.delay;
         uint8_t a[netMaxPacketBytes], b[netMaxPacketBytes];
         const size_t na = encodePacket(packet, a, sizeof a);
         const size_t nb = encodePacket(again, b, sizeof b);

@@ -101,12 +101,13 @@ constexpr int16_t minComputerSpeed = 1;
 constexpr int16_t maxComputerSpeed = 100;
 
 bool validHello(const HelloPacket& h) {
-    return (h.mode == NetMode::lockstep || h.mode == NetMode::rollback) && h.delay <= netMaxDelay &&
+    return (h.mode == NetMode::lockstep || h.mode == NetMode::rollback) &&
+           (h.delay <= netMaxDelay || h.delay == netPickDelay) &&
            h.rollbackFrames <= netMaxRollbackFrames;
 }
 
 bool validMatchStart(const MatchStartPacket& m) {
-    if (m.match == 0 || m.gameSpeed < minGameSpeed || m.gameSpeed > maxGameSpeed) return false;
+    if (m.match == 0 || m.gameSpeed < minGameSpeed || m.gameSpeed > maxGameSpeed || m.delay > netMaxDelay) return false;
     for (const NetPlayer& p : m.players) {
         if (p.byComputer > 1 || p.computerSpeed < minComputerSpeed || p.computerSpeed > maxComputerSpeed) return false;
     }
@@ -201,6 +202,7 @@ DecodeResult decodePacket(const uint8_t* data, size_t size, NetPacket& packet)
         m.gameSpeed = static_cast<int16_t>(r.u16());
         readPlayer(r, m.players[0]);
         readPlayer(r, m.players[1]);
+        m.delay = r.u8();
         valid = validMatchStart(m);
         break;
     }
@@ -260,6 +262,7 @@ size_t encodePacket(const NetPacket& packet, uint8_t* buffer, size_t capacity)
         w.u16(static_cast<uint16_t>(m.gameSpeed));
         writePlayer(w, m.players[0]);
         writePlayer(w, m.players[1]);
+        w.u8(m.delay);
         break;
     }
     case PacketKind::inputs:

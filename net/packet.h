@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Version of this packet set; both machines must speak the same one.
-constexpr uint16_t netProtocolVersion = 3;
+constexpr uint16_t netProtocolVersion = 4;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 41770;
 // Frames of one side's keys a single inputs packet carries at most: every frame the two
@@ -26,6 +26,9 @@ static_assert(netMaxInputsBytes <= netMaxPacketBytes, "a full inputs packet must
 constexpr size_t netMaxTextLength = 32;
 // Largest input delay in frames.
 constexpr uint8_t netMaxDelay = 15;
+// A hello's delay when the sender leaves the input delay to the host, which picks it for
+// each match from the round trip it measures then.
+constexpr uint8_t netPickDelay = 255;
 // Largest number of frames a later rollback mode may run ahead.
 constexpr uint8_t netMaxRollbackFrames = 30;
 
@@ -70,7 +73,7 @@ struct HelloPacket {
     NetText programVersion; // the sender's program version
     uint64_t shapeHash;     // hash of the sender's shape file
     NetMode mode;           // lockstep or rollback
-    uint8_t delay;          // input delay in frames, 0..netMaxDelay
+    uint8_t delay;          // input delay in frames, 0..netMaxDelay, or netPickDelay
     uint8_t rollbackFrames; // rollback's run-ahead limit, 0 in lockstep
 };
 
@@ -87,6 +90,7 @@ struct MatchStartPacket {
     uint32_t seed;          // seed of the stars and the match's random numbers
     int16_t gameSpeed;      // 1..90
     NetPlayer players[2];   // robot 1 (host), robot 2 (guest)
+    uint8_t delay;          // input delay of the match in frames, 0..netMaxDelay
 };
 
 // One side's key for one frame: at most one key per side per frame.

@@ -11,7 +11,7 @@
 #include "net/packet.h"
 #include "net/transport.h"
 
-// Input delay in frames unless --delay says otherwise.
+// Fewest frames of input delay lockstep picks without --delay (a LAN needs no more).
 constexpr uint8_t netDefaultDelay = 3;
 
 // How this run plays across machines, from the command line.
@@ -40,7 +40,8 @@ constexpr std::array<OptionRow, 5> netOptionRows(int id, const char* hostHelp)
         {id, "host", 0, ArgumentKind::optional, "PORT", hostHelp},
         {id, "join", 0, ArgumentKind::required, "HOST[:PORT]", "play robot 2 in the matches of a host"},
         {id, "delay", 0, ArgumentKind::required, "N",
-         "input delay in frames across machines, 0 to 15 (default 3; 1 with --rollback)"},
+         "input delay in frames across machines, 0 to 15 (default: picked from the round trip, 3 or more; "
+         "1 with --rollback)"},
         {id, "rollback", 0, ArgumentKind::optional, "N",
          "across machines: act on the other side's predicted keys, at most N frames ahead (1..30, default 8)"},
         {id, "bind", 0, ArgumentKind::required, "ADDRESS", "the address a host listens on (default: every one)"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "frontend/controls.h"
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t messageTicks = 36;
 // Frames shown per second: one per retrace.
 constexpr double framesPerSecond = 1007000000.0 / 14368000.0;
+// What a picked input delay allows beyond the one-way time (half the round trip) for a
+// key to arrive before its frame: half a frame, for jitter and the sides' phase.
+constexpr double delayMarginMillis = 7.0;
 // Slice of a wait for the network, in milliseconds.
 constexpr uint32_t waitSliceMillis = 2;
 // While a frame waits, our keys go out again this often, in case the last went astray.
@@ -49,6 +53,8 @@ enum class Outcome { finished, lost, outOfStep, foreignKey };
 struct Session {
     NetLink link;             // the ENet link
     HelloPacket hello;        // this side's handshake
+    HelloPacket peerHello;    // the other side's handshake
+    uint8_t delay;            // input delay of the running (or latest) match
     uint16_t match;           // number of the running (or latest) match
     InputExchange exchange;   // both sides' keys
     HashCheck hashes;         // both sides' state hashes
@@ -124,7 +130,9 @@ HelloPacket makeHello()
     h.programVersion = makeNetText(version, std::strlen(version));
     h.shapeHash = shapeFileHash();
     h.mode = netPlayOptions.mode;
-    h.delay = netPlayOptions.delay;
+    // Lockstep without --delay leaves the delay to the host, which picks it from the round trip.
+    const bool pick = netPlayOptions.mode == NetMode::lockstep && !netPlayOptions.delayGiven;
+    h.delay = pick ? netPickDelay : netPlayOptions.delay;
     h.rollbackFrames = netPlayOptions.mode == NetMode::rollback ? netPlayOptions.rollbackFrames : 0;
     return h;
 }
@@ -334,7 +342,8 @@ bool outOfStep(uint32_t& frame)
 // The log's and the recording's start of an opened match.
 void beginMatchRecords(const MatchState& state)
 {
-    logLine("net match %u seed %u speed %d", session.match, game.starSeed, game.settings.gameSpeedSetting);
+    logLine("net match %u seed %u speed %d delay %u", session.match, game.starSeed, game.settings.gameSpeedSetting,
+            session.delay);
     for (int p = 1; p <= 2; ++p) {
         const PlayerSettings& player = game.settings.players[p];
         logLine("net player %d %d %d %s", p, player.byComputer ? 1 : 0, player.computerSpeedSetting,
@@ -396,7 +405,7 @@ Outcome playNetMatch(bool isHost)
 {
     MatchState& state = game.match;
     resetMatch(state, game.robot1, game.robot2, game.floor, game.stars, game.camera, game.random, game.gameSpeed);
-    resetExchange(session.exchange, netPlayOptions.delay);
+    resetExchange(session.exchange, session.delay);
     resetHashCheck(session.hashes);
     session.peerOutOfStep = false;
     session.foreignKey = false;
@@ -461,9 +470,9 @@ Outcome playNetMatch(bool isHost)
     const uint64_t received = netBytesReceived(session.link) - receivedBefore;
     char summary[320];
     std::snprintf(summary, sizeof summary,
-                  "match %u: %u frames, %u stalls (%.0f ms, %u longer than a frame), sent %llu bytes (%.0f B/s), "
+                  "match %u: %u frames, input delay %u, %u stalls (%.0f ms, %u longer than a frame), sent %llu bytes (%.0f B/s), "
                   "received %llu bytes (%.0f B/s), round trip %u ms, dropped %u duplicate %u refused %u",
-                  session.match, state.frame, session.stalls, static_cast<double>(session.stallMicros) / 1000.0,
+                  session.match, state.frame, session.delay, session.stalls, static_cast<double>(session.stallMicros) / 1000.0,
                   session.longStalls,
                   static_cast<unsigned long long>(sent), static_cast<double>(sent) / seconds,
                   static_cast<unsigned long long>(received), static_cast<double>(received) / seconds,
@@ -533,7 +542,7 @@ Outcome playRollbackMatch(bool isHost)
     const int robotNumber = isHost ? 1 : 2;
     openMatch(state, &game.pages);
     beginMatchRecords(state);
-    startRollbackLink(rollback, session.exchange, state, netPlayOptions.rollbackFrames, netPlayOptions.delay,
+    startRollbackLink(rollback, session.exchange, state, netPlayOptions.rollbackFrames, session.delay,
                       isHost ? 0 : 1);
     Outcome outcome = Outcome::finished;
     uint32_t differentFrame = 0;
@@ -657,6 +666,7 @@ std::string handshake()
             ++session.staleDropped;
             continue;
         }
+        session.peerHello = ev.packet.hello;
         return handshakeDifference(session.hello, ev.packet.hello);
     }
     return "lost";
@@ -717,6 +727,8 @@ int runHost()
             NetPacket start{};
             start.kind = PacketKind::matchStart;
             start.matchStart = matchStartFor(game.settings, seed, session.match);
+            session.delay = agreedDelay(session.hello.delay, session.peerHello.delay, netRoundTripMillis(session.link));
+            start.matchStart.delay = session.delay;
             sendPacket(start);
             // The guest has netSilenceLimitMillis from the match start to send its first frame.
             noteHeard(session.link);
@@ -796,6 +808,7 @@ int runGuest()
             }
         }
         session.match = start.match;
+        session.delay = start.delay;
         settingsFromMatchStart(start, game.settings);
         prepareMatch(start.seed);
         const Outcome outcome = playMatchAcross(false);
@@ -856,12 +869,25 @@ std::string handshakeDifference(const HelloPacket& here, const HelloPacket& ther
     if (here.mode != there.mode)
         add(std::string(here.mode == NetMode::lockstep ? "lockstep" : "rollback") + " here, " +
             (there.mode == NetMode::lockstep ? "lockstep" : "rollback") + " there");
-    if (here.delay != there.delay)
+    if (here.delay != there.delay && here.delay != netPickDelay && there.delay != netPickDelay)
         add("input delay " + std::to_string(here.delay) + " here, " + std::to_string(there.delay) + " there");
     if (here.rollbackFrames != there.rollbackFrames)
         add("rollback frames " + std::to_string(here.rollbackFrames) + " here, " + std::to_string(there.rollbackFrames) +
             " there");
     return out.empty() ? out : "the other player's game differs: " + out;
+}
+
+uint8_t pickLockstepDelay(uint32_t roundTripMillis)
+{
+    const double frames = std::ceil((roundTripMillis / 2.0 + delayMarginMillis) * framesPerSecond / 1000.0);
+    return static_cast<uint8_t>(std::clamp(frames, static_cast<double>(netDefaultDelay), static_cast<double>(netMaxDelay)));
+}
+
+uint8_t agreedDelay(uint8_t here, uint8_t there, uint32_t roundTripMillis)
+{
+    if (here != netPickDelay) return here;
+    if (there != netPickDelay) return there;
+    return pickLockstepDelay(roundTripMillis);
 }
 
 MatchStartPacket matchStartFor(const MatchSettings& settings, uint32_t seed, uint16_t match)

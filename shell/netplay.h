@@ -38,7 +38,14 @@ bool keyOfRobot(SideInput input, int robotNumber);
 FrameInput netFrameInput(SideInput host, SideInput guest);
 // What two handshakes differ in, as one line ("" when they agree).
 std::string handshakeDifference(const HelloPacket& here, const HelloPacket& there);
-// The match start a host sends for its settings and seed, and the settings a guest takes from it.
+// The lockstep input delay for a round trip: the frames half of it lasts, and half a frame
+// more, at least netDefaultDelay and at most netMaxDelay.
+uint8_t pickLockstepDelay(uint32_t roundTripMillis);
+// The input delay of a match from both sides' hello delays: the one given (a handshake
+// refuses two different ones), else picked for the round trip.
+uint8_t agreedDelay(uint8_t here, uint8_t there, uint32_t roundTripMillis);
+// The match start a host sends for its settings and seed (its delay left 0 for the caller to
+// set), and the settings a guest takes from it.
 MatchStartPacket matchStartFor(const MatchSettings& settings, uint32_t seed, uint16_t match);
 // Fills settings from a host's match start.
 void settingsFromMatchStart(const MatchStartPacket& start, MatchSettings& settings);

@@ -31,6 +31,7 @@ NetPacket matchStartPacket()
     p.matchStart.gameSpeed = 90;
     p.matchStart.players[0] = {0, 50, makeNetText("Rob1", 4)};
     p.matchStart.players[1] = {1, 100, makeNetText("a b", 3)};
+    p.matchStart.delay = 15;
     return p;
 }
 
@@ -68,6 +69,9 @@ void expectRoundTrip(const NetPacket& p)
 TEST(Packet, EveryKindRoundTrips)
 {
     expectRoundTrip(helloPacket());
+    NetPacket picking = helloPacket();
+    picking.hello.delay = netPickDelay;
+    expectRoundTrip(picking);
     expectRoundTrip(matchStartPacket());
     expectRoundTrip(inputsPacket(0));
     expectRoundTrip(inputsPacket(16));
@@ -174,6 +178,7 @@ TEST(Packet, FieldsOutOfRangeAreRefused)
         {"mask bit beyond count", keys, 12, 0x30},
         {"unknown end reason", end, 3, 3},
         {"end reason zero", end, 3, 0},
+        {"match delay above 15", start, encoded(start).size() - 1, 16},
     };
     for (const Case& c : cases) {
         NetPacket p = c.packet;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "shell/netplay.h"
 
@@ -88,6 +89,27 @@ TEST(NetPlay, HandshakeNamesEveryDifference)
     EXPECT_NE(d.find(protocols), std::string::npos) << d;
     EXPECT_NE(d.find("program version 1.0 here, 1.1 there"), std::string::npos) << d;
     EXPECT_NE(d.find("lockstep here, rollback there"), std::string::npos) << d;
+}
+
+TEST(NetPlay, TheLockstepDelayIsPickedFromTheRoundTripUnlessOneSideGivesIt)
+{
+    // Half the round trip and half a frame (a frame lasts 14.27 ms), in whole frames, 3 to 15.
+    const std::pair<uint32_t, uint8_t> picks[] = {{0, 3}, {60, 3}, {80, 4}, {120, 5}, {200, 8}, {240, 9}, {1000, 15}};
+    for (const auto& [roundTrip, delay] : picks) EXPECT_EQ(pickLockstepDelay(roundTrip), delay) << roundTrip << " ms";
+    EXPECT_EQ(agreedDelay(netPickDelay, netPickDelay, 240), 9);
+    EXPECT_EQ(agreedDelay(4, netPickDelay, 240), 4);
+    EXPECT_EQ(agreedDelay(netPickDelay, 2, 240), 2);
+    EXPECT_EQ(agreedDelay(0, 0, 240), 0);
+    // A side that leaves the delay to the host agrees with any delay the other gives.
+    HelloPacket given{};
+    given.delay = 4;
+    HelloPacket picking = given;
+    picking.delay = netPickDelay;
+    EXPECT_EQ(handshakeDifference(given, picking), "");
+    EXPECT_EQ(handshakeDifference(picking, given), "");
+    HelloPacket other = given;
+    other.delay = 5;
+    EXPECT_EQ(handshakeDifference(given, other), "the other player's game differs: input delay 4 here, 5 there");
 }
 
 TEST(NetPlay, TheGuestTakesTheHostsSettings)
