@@ -23,7 +23,7 @@ delayMatch() {
   local guestStatus=$?
   wait "$HOST_PID"
   (( oneWay > 0 )) && stopRelay
-  [[ $guestStatus -eq 10 ]] || fail "$label: guest ended with $guestStatus, not 10 (the host quit)"
+  [[ $guestStatus -eq 14 ]] || fail "$label: guest ended with $guestStatus, not 14 (the host left)"
   local side
   for side in host guest; do
     grep -q "^net match 1 seed [0-9]* speed [0-9]* delay $want\$" $side.net ||
