@@ -225,12 +225,21 @@ std::string startNetHost(NetLink& link, const char* bindName, uint16_t port)
     return "";
 }
 
-std::string startNetJoin(NetLink& link, const JoinAddress& join)
+std::string checkJoinAddress(const JoinAddress& join)
 {
-    link = NetLink{};
     if (join.name.find(':') != std::string::npos)
         return "IPv6 address " + join.name + ": this build's network library speaks IPv4 only";
     if (!ensureEnet()) return "network could not start";
+    ENetAddress address{};
+    if (enet_address_set_host(&address, join.name.c_str()) != 0) return "host " + join.name + " not found";
+    return "";
+}
+
+std::string startNetJoin(NetLink& link, const JoinAddress& join)
+{
+    link = NetLink{};
+    const std::string unusable = checkJoinAddress(join);
+    if (!unusable.empty()) return unusable;
     ENetAddress address{};
     if (enet_address_set_host(&address, join.name.c_str()) != 0) return "host " + join.name + " not found";
     address.port = join.port;

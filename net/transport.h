@@ -72,6 +72,8 @@ struct JoinAddress {
 
 // Reads "HOST", "HOST:PORT", "[ADDRESS]" or "[ADDRESS]:PORT"; returns "" or a one-line message.
 std::string parseJoinAddress(std::string_view text, JoinAddress& address);
+// Checks that a join address can be used (not IPv6, the name found); "" or a one-line message.
+std::string checkJoinAddress(const JoinAddress& address);
 // Opens a host on a port (bindName: an address to listen on, nullptr for every one).
 // Returns "" or a one-line message.
 std::string startNetHost(NetLink& link, const char* bindName, uint16_t port);

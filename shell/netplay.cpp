@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "frontend/controls.h"
 #include "frontend/help.h"
@@ -29,6 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 // Clock ticks a message about the link stays on screen (about two seconds).
 constexpr uint32_t messageTicks = 36;
+// Characters a line of the text screen holds before the screen breaks it (one fewer than
+// its 80 columns, so that a full line and its line break never leave an empty line).
+constexpr size_t textScreenLineChars = 79;
+// Pixels kept free at each side of a message, and between its lines.
+constexpr int messageMargin = 8;
+constexpr int messageLineGap = 4;
 // Frames shown per second: one per retrace.
 constexpr double framesPerSecond = 1007000000.0 / 14368000.0;
 // What a picked input delay allows beyond the one-way time (half the round trip) for a
@@ -45,6 +52,12 @@ constexpr auto mismatchLeaveLimit = std::chrono::milliseconds(2000);
 // How long a side whose match has ended waits at most for the other side to confirm our
 // keys of every frame played and to say it has played the match to its end.
 constexpr auto endConfirmLimit = std::chrono::milliseconds(2000);
+
+// A wait for the other side this long gets a line on the picture saying so.
+constexpr auto waitingLineAfter = std::chrono::milliseconds(500);
+// That line, and the row its top is drawn at.
+constexpr const char* waitingText = "Waiting for the other player...";
+constexpr int waitingLineTop = 60;
 
 // How a networked match ended.
 enum class Outcome { finished, lost, outOfStep, foreignKey };
@@ -71,6 +84,7 @@ struct Session {
     bool peerLeft;            // the last loss was the other side leaving on purpose
     uint32_t roundTripMillis; // the round trip last measured while the other side was there
     uint32_t peerPlayed;      // the other side has played the running match to its end at this frame, or noFrame
+    bool freshPicture;        // the screen was cleared (after help) and no frame shown since
 };
 
 Session session;
@@ -92,7 +106,7 @@ void report(const std::string& text)
     logLine("net message %s", text.c_str());
 }
 
-// Shows a line alone in the middle of the screen.
+// Shows a text alone in the middle of the screen, broken at spaces into lines that fit.
 void showLine(const std::string& text)
 {
     drawOnPage(0);
@@ -100,8 +114,15 @@ void showLine(const std::string& text)
     clearPage();
     setDrawColor(colourWhite);
     setTextSize(1);
-    setTextAlignment(1, 1);
-    drawText(screenWidth / 2, screenHeight / 2, text);
+    setTextAlignment(1, 2);
+    const size_t lineChars = static_cast<size_t>(screenWidth - 2 * messageMargin) / textPixelWidth("m");
+    std::vector<std::string> lines = wrapText(text, lineChars);
+    const int lineHeight = textPixelHeight("m") + messageLineGap;
+    int y = screenHeight / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
+    for (const std::string& line : lines) {
+        drawText(screenWidth / 2, y, line);
+        y += lineHeight;
+    }
     setTextAlignment(0, 2);
     waitForRetrace();
 }
@@ -196,6 +217,23 @@ void takeMatchPacket(const NetPacket& p)
     }
 }
 
+// Writes the waiting line over the picture on screen: the page the last frame was shown
+// on, which is cleared before anything is drawn on it again, so the line goes with the
+// next frame. Not after help, until a frame has been shown.
+void showWaitingLine(uint32_t frame)
+{
+    if (session.freshPicture) return;
+    const int colour = getDrawColor();
+    drawOnPage(1 - game.pages.drawPage);
+    setDrawColor(colourWhite);
+    setTextSize(1);
+    setTextAlignment(0, 2);
+    drawText((screenWidth - textPixelWidth(waitingText)) / 2, waitingLineTop, waitingText);
+    setDrawColor(colour);
+    drawOnPage(game.pages.drawPage);
+    logLine("net waiting at frame %u", frame);
+}
+
 // Services the link once, waiting up to waitMillis; false when the other side is lost.
 // Keeps the round trip measured while the other side is there, for the summary after it left.
 void sampleRoundTrip()
@@ -240,7 +278,12 @@ bool waitForFrame(uint32_t frame)
     if (frameReady(session.exchange, frame) || session.peerOutOfStep || session.foreignKey) return true;
     ++session.stalls;
     Clock::time_point start = Clock::now();
+    bool lineShown = false;
     while (!frameReady(session.exchange, frame) && !session.peerOutOfStep && !session.foreignKey) {
+        if (!lineShown && Clock::now() - start >= waitingLineAfter) {
+            showWaitingLine(frame);
+            lineShown = true;
+        }
         keepResponsive();
         sendAliveIfDue(session.link);
         if (!serviceMatch(waitSliceMillis)) return false;
@@ -503,6 +546,7 @@ bool settleFrames(uint32_t& endingFrame)
         if (helpPoll(input) >= 0) {
             if (!showNetHelp()) return false;
             startFreshPicture(game.pages);
+            session.freshPicture = true;
         }
         if (recorder != nullptr) recordFrame(*recorder, input, *after);
         noteFrameOfPlay(input, !(input.polls[0].keyRead && input.polls[0].key == keyEscape), *after);
@@ -560,6 +604,7 @@ Outcome playRollbackMatch(bool isHost)
         sendInputs();
         RollbackHold hold = RollbackHold::none;
         bool waited = false;
+        bool lineShown = false;
         const Clock::time_point start = Clock::now();
         for (;;) {
             if (!(waited ? serviceMatch(waitSliceMillis) : drainMatch())) {
@@ -584,6 +629,10 @@ Outcome playRollbackMatch(bool isHost)
             if (hold == RollbackHold::none) break;
             // Waiting for the other side: asleep, the window kept alive, our keys sent again now and then.
             waited = true;
+            if (!lineShown && Clock::now() - start >= waitingLineAfter) {
+                showWaitingLine(rollback.present);
+                lineShown = true;
+            }
             keepResponsive();
             sendAliveIfDue(session.link);
             if (Clock::now() - session.lastSent >= resendEvery) sendInputs();
@@ -599,6 +648,7 @@ Outcome playRollbackMatch(bool isHost)
         }
         const uint32_t frame = rollback.present;
         stepPresent(rollback, &game.pages);
+        session.freshPicture = false;
         if (presentState(rollback).phase != MatchPhase::playing) drawnEnd = frame;
         mostAhead = std::max(mostAhead, rollback.present - std::min(rollback.present, rollback.confirmed));
     }
@@ -674,12 +724,6 @@ std::string handshake()
 
 int runHost()
 {
-    const char* bind = netPlayOptions.bindAddress.empty() ? nullptr : netPlayOptions.bindAddress.c_str();
-    std::string error = startNetHost(session.link, bind, netPlayOptions.port);
-    if (!error.empty()) {
-        report(error);
-        return netSetupStatus;
-    }
     const uint16_t port = netLocalPort(session.link);
     logLine("net hosting port %u", port);
     for (;;) {
@@ -748,44 +792,40 @@ int runHost()
     }
 }
 
+// Ends the session with a status and the message saying why: on standard error and in the
+// log now, and on the window's text screen until a key, as a runtime error is shown.
+int endSession(int status, const std::string& text)
+{
+    report(text);
+    std::string shown;
+    for (const std::string& line : wrapText(text, textScreenLineChars)) shown += (shown.empty() ? "" : "\n") + line;
+    keepFailureMessage(status, shown);
+    closeNet(session.link);
+    return status;
+}
+
 // Ends the guest once the host is gone: it left on purpose, or the link was lost.
 int guestLost(bool left)
 {
-    showMessage(left ? "the host left" : "connection lost");
-    closeNet(session.link);
-    return left ? netLeftStatus : netLostStatus;
+    return endSession(left ? netLeftStatus : netLostStatus, left ? "the host left" : "connection lost");
 }
 
 int runGuest()
 {
-    std::string error = startNetJoin(session.link, netPlayOptions.join);
-    if (!error.empty()) {
-        report(error);
-        return netSetupStatus;
-    }
+    const std::string error = startNetJoin(session.link, netPlayOptions.join);
+    if (!error.empty()) return endSession(netSetupStatus, error);
     const std::string where = netPlayOptions.join.name + ":" + std::to_string(netPlayOptions.join.port);
     showLine("Joining " + where + "...");
     for (;;) {
         keepResponsive();
         NetEvent ev = serviceNet(session.link, 10);
         if (ev.kind == NetEventKind::connected) break;
-        if (ev.kind == NetEventKind::lost) {
-            showMessage("no answer from " + where);
-            closeNet(session.link);
-            return netLostStatus;
-        }
+        if (ev.kind == NetEventKind::lost) return endSession(netLostStatus, "no answer from " + where);
     }
     std::string difference = handshake();
-    if (difference == "lost" || difference == "refused") {
-        showMessage(difference == "lost" ? "connection lost" : "the host at " + where + " already has a guest");
-        closeNet(session.link);
-        return difference == "lost" ? netLostStatus : netRefusedStatus;
-    }
-    if (!difference.empty()) {
-        showMessage(difference);
-        closeNet(session.link);
-        return netMismatchStatus;
-    }
+    if (difference == "lost") return endSession(netLostStatus, "connection lost");
+    if (difference == "refused") return endSession(netRefusedStatus, "the host at " + where + " already has a guest");
+    if (!difference.empty()) return endSession(netMismatchStatus, difference);
     for (;;) {
         report("Waiting for the host...");
         showLine("Waiting for the host...");
@@ -812,11 +852,7 @@ int runGuest()
         settingsFromMatchStart(start, game.settings);
         prepareMatch(start.seed);
         const Outcome outcome = playMatchAcross(false);
-        if (outcome == Outcome::foreignKey) {
-            showMessage(foreignKeyMessage(1));
-            closeNet(session.link);
-            return netProtocolStatus;
-        }
+        if (outcome == Outcome::foreignKey) return endSession(netProtocolStatus, foreignKeyMessage(1));
         if (outcome == Outcome::lost) return guestLost(session.peerLeft);
     }
 }
@@ -854,6 +890,41 @@ FrameInput netFrameInput(SideInput host, SideInput guest)
     input.polls[1].keyRead = guest.keyRead != 0;
     input.polls[1].key = guest.key;
     return input;
+}
+
+std::vector<std::string> wrapText(std::string_view text, size_t width)
+{
+    std::vector<std::string> lines;
+    if (width == 0) width = 1;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view word = text.substr(at, end - at);
+        at = end;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        // A word longer than a line is cut where the line ends.
+        while (word.size() > width) {
+            if (!line.empty()) {
+                lines.push_back(line);
+                line.clear();
+            }
+            lines.emplace_back(word.substr(0, width));
+            word.remove_prefix(width);
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
 }
 
 std::string handshakeDifference(const HelloPacket& here, const HelloPacket& there)
@@ -916,10 +987,22 @@ void settingsFromMatchStart(const MatchStartPacket& start, MatchSettings& settin
     }
 }
 
+int openNetPlay()
+{
+    session = Session{};
+    std::string error;
+    if (netPlayOptions.role == NetRole::host) {
+        const char* bind = netPlayOptions.bindAddress.empty() ? nullptr : netPlayOptions.bindAddress.c_str();
+        error = startNetHost(session.link, bind, netPlayOptions.port);
+    } else {
+        error = checkJoinAddress(netPlayOptions.join);
+    }
+    return error.empty() ? 0 : endSession(netSetupStatus, error);
+}
+
 int runNetPlay(ReplayRecorder* matchRecorder)
 {
     recorder = matchRecorder;
-    session = Session{};
     // The shape file is found (in whatever spelling it has) before the handshake hashes it;
     // every match reads the robots from it again.
     game.shapeFile = readShapeFile(game.robot1, game.startDirectory + "Rob.crd");

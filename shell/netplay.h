@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/menu.h"
 #include "match/state.h"
@@ -36,6 +38,8 @@ SideInput keyForRobot(uint8_t key, int robotNumber);
 bool keyOfRobot(SideInput input, int robotNumber);
 // The frame's two polls: the host's key first, then the guest's.
 FrameInput netFrameInput(SideInput host, SideInput guest);
+// A text broken at spaces into lines of at most width characters (a longer word is cut).
+std::vector<std::string> wrapText(std::string_view text, size_t width);
 // What two handshakes differ in, as one line ("" when they agree).
 std::string handshakeDifference(const HelloPacket& here, const HelloPacket& there);
 // The lockstep input delay for a round trip: the frames half of it lasts, and half a frame
@@ -49,6 +53,9 @@ uint8_t agreedDelay(uint8_t here, uint8_t there, uint32_t roundTripMillis);
 MatchStartPacket matchStartFor(const MatchSettings& settings, uint32_t seed, uint16_t match);
 // Fills settings from a host's match start.
 void settingsFromMatchStart(const MatchStartPacket& start, MatchSettings& settings);
+// Before the loading line: opens a host's port, or looks up a guest's host. Returns 0, or
+// the setup status with its message kept to be shown as a runtime error's.
+int openNetPlay();
 // Runs host or guest after the graphics are open, until the host quits or the guest
 // ends; returns the exit status. Each match is recorded when recorder is not null (a
 // match stopped out of step keeps the frames up to there).

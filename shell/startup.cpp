@@ -130,6 +130,11 @@ int runProgram(ReplayRecorder* recorder, SyncTest* syncTest)
         game = GameRecords{};
 
         game.startDirectory = shapeDirectory();
+        // A port that cannot be opened or a host that cannot be found is said at once.
+        if (netPlayOptions.role != NetRole::none) {
+            const int status = openNetPlay();
+            if (status != 0) return status;
+        }
         writeText(game.startDirectory);
         writeText("\n");
         writeText("Loading.");

@@ -22,6 +22,8 @@ std::string startNetHost(NetLink& link, const char*, uint16_t)
     return unavailable;
 }
 
+std::string checkJoinAddress(const JoinAddress&) { return unavailable; }
+
 std::string startNetJoin(NetLink& link, const JoinAddress&)
 {
     link = NetLink{};

@@ -4,7 +4,9 @@
 # match goes on to its banner; a guest whose game goes silent while its network layer
 # still answers is dropped within the silence limit, at the match start or mid-match,
 # and the host takes the next guest; a host that quits ends the guest as "the host left",
-# and not before a guest that is behind has played the match to its end.
+# and not before a guest that is behind has played the match to its end; a guest left
+# waiting says so on its picture; an unusable address or port is said before the loading
+# line.
 # Usage: net_session.sh BIN_DIR   (every process is bounded by timeout; loopback only)
 set -u
 BIN="$(cd "${1:?usage: net_session.sh BIN_DIR}" && pwd)"
@@ -47,6 +49,7 @@ helpMatch() {
   # Longer than the silence limit with a second to spare, or the case shows nothing.
   (( closed - opened >= 6000 )) || fail "$label: the host's help lasted only $(( closed - opened )) ms"
   grep -q "net help closed" guest.net || fail "$label: the guest did not show help"
+  grep -q "^net waiting at frame" guest.net || fail "$label: the waiting guest did not say so on its picture"
   grep -q "connection lost" host.err guest.err && fail "$label: a side lost the other during help"
   grep -q "net end frame [0-9]* Rob1 Won" host.net || fail "$label: no banner on the host"
   sameFrames || fail "$label: the two sides' frames differ"
@@ -142,6 +145,24 @@ for options in "" "--rollback"; do
   [[ -n "$hostEnd" && "$hostEnd" == "$guestEnd" ]] || fail "$label: host '$hostEnd', guest '$guestEnd'"
   echo "$label: $guestEnd on the guest too, then: $(grep -h 'the host left\|connection lost' guest.err)"
 done
+
+# 5. What keeps a session from starting is said before the loading line, with status 13:
+# an IPv6 address to join, and a port another host has open.
+: > idle.script
+timeout 30 "$BIN/roboduel-headless" idle.script --join "[::1]:5000" --log /dev/null 2>setup.err
+got=$?
+[[ $got -eq 13 ]] || fail "IPv6 address: status $got, not 13"
+grep -q "IPv4 only" setup.err || fail "IPv6 address: $(cat setup.err)"
+grep -q "Loading" setup.err && fail "IPv6 address: refused only after the loading line"
+if startHost idle.script; then
+  timeout 30 "$BIN/roboduel-headless" idle.script --host "$PORT" --bind 127.0.0.1 --log /dev/null 2>setup.err
+  got=$?
+  [[ $got -eq 13 ]] || fail "port in use: status $got, not 13"
+  grep -q "cannot listen on port $PORT" setup.err || fail "port in use: $(cat setup.err)"
+  grep -q "Loading" setup.err && fail "port in use: refused only after the loading line"
+  echo "setup: $(grep -h 'cannot listen' setup.err), before the loading line"
+  killProgram "$HOST_PID"
+fi
 
 [[ $status -eq 0 ]] && echo "network session: all passed"
 exit $status

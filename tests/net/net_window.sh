@@ -3,7 +3,8 @@
 # stays in its menu beyond the silence limit and clicks Play, both players press keys in
 # their own window, the host's "h" shows the same help on both, the guest's Escape ends the
 # match on both (the same number of frames on each side), the host quits from its menu
-# and the guest then ends with the status of a lost host. Screenshots of both windows
+# and the guest then says on its text screen that the host left, until a key (status 14);
+# a second host on a port in use says so at once, until a key (status 13). Screenshots of both windows
 # during the match go to OUT_DIR when given.
 # Usage: net_window.sh BIN_DIR [OUT_DIR]   (runs itself under xvfb-run when no display is set)
 # NET_MODE_OPTIONS, when set, is given to both programs (--rollback plays the same test
@@ -116,10 +117,39 @@ wait "$HOST_PID"
 hostStatus=$?
 HOST_PID=""
 [[ $hostStatus -eq 0 ]] || fail "the host ended with $hostStatus"
+# The guest says on its text screen that the host left, and stays until a key.
+waitFor guest.err "the host left" 100 || fail "the guest does not say that the host left"
+sleep 1.5
+kill -0 "$GUEST_PID" 2>/dev/null || fail "the guest's window did not wait for a key"
+import -window "$GUEST_WINDOW" "$SHOTS/net_guest_left.png" 2>/dev/null
+press "$GUEST_WINDOW" x
 for ((i = 0; i < 100; ++i)); do kill -0 "$GUEST_PID" 2>/dev/null || break; sleep 0.1; done
 wait "$GUEST_PID"
 guestStatus=$?
 GUEST_PID=""
 [[ $guestStatus -eq 14 ]] || fail "the guest ended with $guestStatus, not 14 (the host left)"
-grep -q "the host left" guest.err || fail "the guest does not say that the host left"
-echo "network window test${MODE_OPTIONS:+ ($MODE_OPTIONS)}: $hostFrames frames on both sides; $(grep -h 'match 1:' host.err | sed 's/^roboduel: //')"
+
+summary="$(grep -h 'match 1:' host.err | sed 's/^roboduel: //')"
+
+# A port already open: the second host says so on its text screen at once, before the
+# loading line, until a key, and ends with 13.
+"$BIN/roboduel" --window 640x480 --host 0 --bind 127.0.0.1 >host.out 2>host.err </dev/null &
+HOST_PID=$!
+waitFor host.err "Waiting for a guest on port" 150 || fail "the host does not wait for a guest"
+PORT="$(sed -n 's/.*Waiting for a guest on port \([0-9]*\).*/\1/p' host.err | head -n 1)"
+HOST_WINDOW="$(newWindow)" || fail "no host window"
+"$BIN/roboduel" --window 640x480 --host "$PORT" --bind 127.0.0.1 >second.out 2>second.err </dev/null &
+GUEST_PID=$!
+waitFor second.err "cannot listen on port $PORT" 50 || fail "the second host does not say that the port is in use"
+SECOND_WINDOW="$(newWindow "$HOST_WINDOW")" || fail "no window for the second host"
+sleep 1.5
+kill -0 "$GUEST_PID" 2>/dev/null || fail "the second host's window did not wait for a key"
+grep -q "Loading" second.out && fail "the second host showed the loading line first"
+import -window "$SECOND_WINDOW" "$SHOTS/net_port_in_use.png" 2>/dev/null
+press "$SECOND_WINDOW" x
+for ((i = 0; i < 100; ++i)); do kill -0 "$GUEST_PID" 2>/dev/null || break; sleep 0.1; done
+wait "$GUEST_PID"
+secondStatus=$?
+GUEST_PID=""
+[[ $secondStatus -eq 13 ]] || fail "the second host ended with $secondStatus, not 13"
+echo "network window test${MODE_OPTIONS:+ ($MODE_OPTIONS)}: $hostFrames frames on both sides; $summary"

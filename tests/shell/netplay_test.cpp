@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/netplay.h"
 
@@ -129,3 +130,22 @@ TEST(NetPlay, TheGuestTakesTheHostsSettings)
 }
 
 } // namespace
+
+TEST(NetPlay, MessagesAreWrappedAtSpacesToTheWidth)
+{
+    struct Case {
+        const char* text;
+        size_t width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"connection lost", 80, {"connection lost"}},
+        {"", 10, {""}},
+        {"aaa bbb ccc", 7, {"aaa bbb", "ccc"}},
+        {"aaa bbb ccc", 6, {"aaa", "bbb", "ccc"}},
+        {"  aaa   bbb  ", 80, {"aaa bbb"}},
+        {"abcdefghij k", 4, {"abcd", "efgh", "ij k"}},
+        {"x abcdefgh", 4, {"x", "abcd", "efgh"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapText(c.text, c.width), c.lines) << c.text << " at " << c.width;
+}
