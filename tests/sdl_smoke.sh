@@ -9,7 +9,8 @@
 #   status, SIGINT with 255;
 # - the shape file a huge file of nothing: SIGINT while it is read ends with 255 at once;
 # - the mouse held on the game speed's "-" for 13 s: the value, read from the slider's bar,
-#   keeps stepping every 4 ticks to the end of the hold;
+#   keeps stepping every 4 ticks to the end of the hold; then held on player 1's "Computer"
+#   box, the box keeps toggling every 5 ticks;
 # - no display at all: one line on standard error and status 1.
 # Usage: sdl_smoke.sh DIR   (DIR holds roboduel, Rob.crd and x11-close-window; the
 # script runs itself under xvfb-run when no X display is set)
@@ -215,6 +216,25 @@ for ticks in "$early" "$late"; do
   awk -v t="$ticks" 'BEGIN { exit !(t >= 3.5 && t <= 4.6) }' ||
     failcase "the held \"-\" stepped every $early ticks from 1 s to 5 s and every $late from 9 s to 13 s, not 4"
 done
+# Player 1's "Computer" box, screen pixel (140, 135): ticked, it makes the computer speed
+# slider below it red (its track's middle row, screen row 185). Its toggles from 9 s to 13 s
+# of the hold are counted from pictures taken as fast as they come (one every 0.1 s or so).
+xdotool mousemove --window "$WINDOW" 281 371 mousedown 1 2>/dev/null
+HOLD_START="$(date +%s%N)"
+toggles=0
+ticked=""
+while (($(date +%s%N) - HOLD_START < 13000000000)); do
+  now=$(($(date +%s%N) - HOLD_START))
+  red="$(import -window "$WINDOW" png:- 2>/dev/null | convert png:- -crop 1280x1+0+508 +repage txt:- |
+    grep -c '#AA0000')"
+  ((now < 9000000000)) && continue
+  [[ -n "$ticked" && $((red > 20)) -ne "$ticked" ]] && ((++toggles))
+  ticked=$((red > 20))
+done
+xdotool mouseup 1 2>/dev/null
+echo "held mouse button: the \"Computer\" box toggled $toggles times from 9 s to 13 s"
+# Every 5 ticks is 14.6 times in 4 s; 11 is every 6.6 ticks.
+((toggles >= 11)) || failcase "the held \"Computer\" box toggled $toggles times from 9 s to 13 s, not every 5 ticks"
 press Escape
 expect_end 0
 
