@@ -45,7 +45,9 @@ NEW_NAME = "Zed"  # names take only "a" to "y" and spaces: the field shows "ed" 
 # The game speed's "-" button, and its slider's red bar along the track's middle row: filled
 # from x 191 to 430 - 240 * value / 90 (rounded), so value = (240 - red pixels) * 3 / 8.
 MINUS = (174, 282)
-RED = (0xAA, 0x00, 0x00)
+# Player 1's "Computer" box; ticked, it makes the computer speed slider below it red.
+COMPUTER1 = (140, 135)
+COMPUTER_SPEED_ROW = 185
 TICKS_PER_SECOND = 1193182 / 65536
 HOLD_SECONDS = 13
 
@@ -342,8 +344,8 @@ def click(browser, sx, sy):
                                               "buttons": 0, "clickCount": 1})
 
 
-# Red pixels in the game speed slider's row of the picture, or -1 while the menu is not shown.
-READ_SPEED_ROW = r"""
+# Red pixels in one row of the picture, or -1 while the menu is not shown.
+READ_RED_ROW = r"""
 (() => {
   const canvas = document.getElementById("canvas");
   if (!canvas || canvas.dataset.picture !== "page" || canvas.width % 640 || canvas.height % 350) return -1;
@@ -356,45 +358,71 @@ READ_SPEED_ROW = r"""
   }
   return red;
 })()
-""".replace("ROW", str(MINUS[1]))
+"""
+
+
+def red_in_row(browser, row):
+    return browser.evaluate(READ_RED_ROW.replace("ROW", str(row)))
 
 
 def game_speed(browser):
-    red = browser.evaluate(READ_SPEED_ROW)
+    red = red_in_row(browser, MINUS[1])
     return round((240 - red) * 3 / 8) if red >= 0 else None
 
 
-def hold_minus(browser, notes):
-    """Holding the game speed's "-" steps the value every 4 ticks for as long as it is held."""
-    check(game_speed(browser) == 1, f"game speed {game_speed(browser)} in the menu, expected 1")
+def computer_ticked(browser):
+    red = red_in_row(browser, COMPUTER_SPEED_ROW)
+    return red > 20 if red >= 0 else None
+
+
+def hold(browser, point, read):
+    """Holds the left button on a screen point for HOLD_SECONDS, reading the picture all along:
+    the reading at the press, and (seconds into the hold, reading) for each change."""
     rect = browser.evaluate('(() => { const r = document.getElementById("canvas").getBoundingClientRect();'
                             ' return [r.left, r.top, r.width, r.height]; })()')
-    x = rect[0] + (MINUS[0] + 0.5) * rect[2] / WIDTH
-    y = rect[1] + (MINUS[1] + 0.5) * rect[3] / HEIGHT
+    x = rect[0] + (point[0] + 0.5) * rect[2] / WIDTH
+    y = rect[1] + (point[1] + 0.5) * rect[3] / HEIGHT
+    first = last = read(browser)
     browser.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
     browser.send("Input.dispatchMouseEvent", {"type": "mousePressed", "x": x, "y": y, "button": "left",
                                               "buttons": 1, "clickCount": 1})
-    start, last, changes = time.monotonic(), 1, []  # (seconds into the hold, value) of each new value
+    start, changes = time.monotonic(), []
     while time.monotonic() - start < HOLD_SECONDS:
-        value = game_speed(browser)
+        value = read(browser)
         if value is not None and value != last:
             changes.append((time.monotonic() - start, value))
             last = value
         time.sleep(0.02)
     browser.send("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": x, "y": y, "button": "left",
                                               "buttons": 0, "clickCount": 1})
+    return first, changes
+
+
+def held_buttons(browser, notes):
+    """A button held on the game speed's "-" steps the value every 4 ticks, and one held on a
+    "Computer" box toggles it every 5, for as long as they are held (the second stretch
+    measured comes well after 500 idle polls of the menu)."""
+    first, changes = hold(browser, MINUS, game_speed)
+    check(first == 1, f"game speed {first} in the menu, expected 1")
 
     def ticks_per_step(begin, end):
         seen = [c for c in changes if begin <= c[0] <= end]
         check(len(seen) >= 2 and seen[-1][1] > seen[0][1], f"the game speed did not step from {begin} s to {end} s")
         return (seen[-1][0] - seen[0][0]) * TICKS_PER_SECOND / (seen[-1][1] - seen[0][1])
 
-    # The second stretch comes well after 500 idle polls of the menu.
     early, late = ticks_per_step(1, 5), ticks_per_step(9, HOLD_SECONDS)
-    notes.append(f"held \"-\": game speed {last} after {HOLD_SECONDS} s, a step every {early:.2f} ticks "
+    notes.append(f"held \"-\": game speed {changes[-1][1]} after {HOLD_SECONDS} s, a step every {early:.2f} ticks "
                  f"from 1 s to 5 s and every {late:.2f} from 9 s to {HOLD_SECONDS} s")
     check(3.5 <= early <= 4.6 and 3.5 <= late <= 4.6,
           f"the held \"-\" stepped every {early:.2f} ticks from 1 s to 5 s and every {late:.2f} from 9 s on, not 4")
+
+    first, changes = hold(browser, COMPUTER1, computer_ticked)
+    check(first is False, "player 1's \"Computer\" box is ticked in the menu")
+    late = [c for c in changes if c[0] >= 9]
+    check(len(late) >= 2, f"the held \"Computer\" box toggled {len(late)} times from 9 s on")
+    ticks = (late[-1][0] - late[0][0]) * TICKS_PER_SECOND / (len(late) - 1)
+    notes.append(f"held \"Computer\" box: toggled every {ticks:.2f} ticks from 9 s to {HOLD_SECONDS} s")
+    check(4.5 <= ticks <= 5.4, f"the held \"Computer\" box toggled every {ticks:.2f} ticks from 9 s on, not 5")
 
 
 def press_key(browser, key, code, key_code, text="", modifiers=0):
@@ -583,7 +611,7 @@ def play(browser, base, reference, renamed, out, notes):
     # Escape ends the match; the menu comes back drawn afresh (its names as at the start).
     press_key(browser, "Escape", "Escape", 27)
     wait_for(browser, "the menu after the match", lambda s: same_picture(s, reference), 15)
-    hold_minus(browser, notes)
+    held_buttons(browser, notes)
 
     click(browser, *QUIT)
     ended = wait_for(browser, "the end of the game", lambda s: s.get("ended"), 10)
