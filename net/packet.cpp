@@ -158,6 +158,7 @@ void readInputs(Reader& r, InputsPacket& in) {
         in.inputs[i].keyRead = read ? 1 : 0;
         in.inputs[i].key = read ? r.u8() : 0;
     }
+    in.advantage = static_cast<int8_t>(r.u8());
 }
 
 void writeInputs(Writer& w, const InputsPacket& in) {
@@ -173,6 +174,7 @@ void writeInputs(Writer& w, const InputsPacket& in) {
     for (uint32_t i = 0; i < in.count; ++i) {
         if (in.inputs[i].keyRead != 0) w.u8(in.inputs[i].key);
     }
+    w.u8(static_cast<uint8_t>(in.advantage));
 }
 
 } // namespace

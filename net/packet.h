@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Version of this packet set; both machines must speak the same one.
-constexpr uint16_t netProtocolVersion = 4;
+constexpr uint16_t netProtocolVersion = 5;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 41770;
 // Frames of one side's keys a single inputs packet carries at most: every frame the two
@@ -16,8 +16,8 @@ constexpr uint16_t netDefaultPort = 41770;
 // that one packet brings the other side up to date whatever the round trip.
 constexpr uint32_t netInputWindow = 128;
 // Bytes of an inputs packet at most: kind, match, received, first frame, count, a bit per
-// frame for whether it read a key, and a byte per key read.
-constexpr size_t netMaxInputsBytes = 1 + 2 + 4 + 4 + 1 + (netInputWindow + 7) / 8 + netInputWindow;
+// frame for whether it read a key, a byte per key read, and the sender's advantage.
+constexpr size_t netMaxInputsBytes = 1 + 2 + 4 + 4 + 1 + (netInputWindow + 7) / 8 + netInputWindow + 1;
 // Largest packet read or written; anything longer is refused before decoding. Kept well
 // below a datagram that the path would have to split.
 constexpr size_t netMaxPacketBytes = 160;
@@ -106,6 +106,8 @@ struct InputsPacket {
     uint32_t firstFrame;              // frame of inputs[0]
     uint8_t count;                    // frames carried, 0..netInputWindow
     SideInput inputs[netInputWindow]; // the keys, frame by frame
+    int8_t advantage;                 // quarter frames the sender runs ahead of the receiver, as it
+                                      // estimates (rollback), else 0
 };
 
 // The sender's state hash after a frame of play.

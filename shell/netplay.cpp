@@ -19,6 +19,7 @@
 #include "platform/timer.h"
 #include "replay/replay.h"
 #include "robot/robot.h"
+#include "rollback/balance.h"
 #include "rollback/rollback_link.h"
 #include "shell/startup.h"
 
@@ -41,6 +42,9 @@ constexpr double framesPerSecond = 1007000000.0 / 14368000.0;
 // What a picked input delay allows beyond the one-way time (half the round trip) for a
 // key to arrive before its frame: half a frame, for jitter and the sides' phase.
 constexpr double delayMarginMillis = 7.0;
+// Frames of a rollback match after which its advantage figures are summed: the sides
+// even out over the first second.
+constexpr uint32_t advantageSettleFrames = 70;
 // Slice of a wait for the network, in milliseconds.
 constexpr uint32_t waitSliceMillis = 2;
 // While a frame waits, our keys go out again this often, in case the last went astray.
@@ -80,6 +84,10 @@ struct Session {
     Clock::time_point lastSent; // when our keys last went out
     bool inputsArrived;       // the other side's keys came since our keys last went out
     int remoteRobot;          // the robot the other side plays (1 or 2)
+    FrameBalance balance;     // rollback: how far each side runs ahead of the other
+    uint32_t remoteKeysEnd;   // the other side's keys arrived for every frame below this, at most
+    int8_t remoteAdvantage;   // its advantage as its packet reaching remoteKeysEnd told
+    bool remoteKeysNew;       // remoteKeysEnd grew since the balance last took it
     bool foreignKey;          // the other side sent a key its robot does not have
     bool peerLeft;            // the last loss was the other side leaving on purpose
     uint32_t roundTripMillis; // the round trip last measured while the other side was there
@@ -171,6 +179,7 @@ void sendInputs()
     p.kind = PacketKind::inputs;
     p.inputs.match = session.match;
     outgoingInputs(session.exchange, p.inputs);
+    if (netPlayOptions.mode == NetMode::rollback) p.inputs.advantage = advertisedAdvantage(session.balance);
     sendPacket(p);
     session.lastSent = Clock::now();
     session.inputsArrived = false;
@@ -190,8 +199,15 @@ void takeMatchPacket(const NetPacket& p)
             if (session.foreignKey) break;
             // Only keys of a frame not held before show that the other side's game goes on.
             const uint32_t held = session.exchange.remoteCount;
-            receiveRemoteInputs(session.exchange, p.inputs);
+            const bool taken = receiveRemoteInputs(session.exchange, p.inputs);
             if (session.exchange.remoteCount > held) noteHeard(session.link);
+            // The newest of its packets tells how far the other side has come.
+            const uint32_t keysEnd = p.inputs.firstFrame + p.inputs.count;
+            if (taken && keysEnd > session.remoteKeysEnd) {
+                session.remoteKeysEnd = keysEnd;
+                session.remoteAdvantage = p.inputs.advantage;
+                session.remoteKeysNew = true;
+            }
             session.inputsArrived = true;
         } else {
             ++session.staleDropped;
@@ -571,6 +587,17 @@ bool paceFrame(Clock::time_point& nextFrameAt)
     return true;
 }
 
+// Waits (asleep) for a time with the link served; false when the other side is lost.
+bool serveFor(Clock::duration time)
+{
+    const Clock::time_point until = Clock::now() + time;
+    for (Clock::time_point now = Clock::now(); now < until; now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        if (!serviceMatch(static_cast<uint32_t>(std::min<long long>(left, waitSliceMillis)))) return false;
+    }
+    return true;
+}
+
 // Plays the prepared match with rollback; the host's key is poll 1, the guest's poll 2.
 Outcome playRollbackMatch(bool isHost)
 {
@@ -594,6 +621,12 @@ Outcome playRollbackMatch(bool isHost)
     uint32_t drawnEnd = noFrame; // the frame whose drawn step ended the match, when one did
     uint32_t mostAhead = 0;      // most frames the present ran beyond the other side's keys
     Clock::time_point nextFrameAt = Clock::now();
+    resetBalance(session.balance);
+    session.remoteKeysEnd = 0;
+    session.remoteKeysNew = false;
+    uint32_t advantageSampledAt = 0;             // the present when the advantage was last summed
+    double advantageHere = 0, advantageThere = 0; // sums of both sides' estimates
+    uint32_t advantageSamples = 0;               // estimates summed
     while (endingFrame == noFrame) {
         if (ownKeyDue(rollback, session.exchange)) {
             const uint32_t present = rollback.present;
@@ -616,6 +649,19 @@ Outcome playRollbackMatch(bool isHost)
                 break;
             }
             takeExchangedKeys(rollback, session.exchange);
+            if (session.remoteKeysNew) {
+                noteRemoteKeys(session.balance, rollback.present, session.remoteKeysEnd, session.delay,
+                               netRoundTripMillis(session.link), session.remoteAdvantage);
+                session.remoteKeysNew = false;
+                // The summary's figures: estimates while the match runs on both sides, after
+                // the first second (while the sides even out) and not while this side holds.
+                if (rollback.present >= advantageSettleFrames && rollback.present > advantageSampledAt) {
+                    advantageSampledAt = rollback.present;
+                    advantageHere += session.balance.local;
+                    advantageThere += session.balance.remote;
+                    ++advantageSamples;
+                }
+            }
             if (!settleFrames(endingFrame)) {
                 outcome = Outcome::lost;
                 break;
@@ -642,6 +688,17 @@ Outcome playRollbackMatch(bool isHost)
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
         }
         if (outcome != Outcome::finished || endingFrame != noFrame) break;
+        // Ahead of the other side on balance: a fraction of a frame later, now and then.
+        if (balanceWaitDue(session.balance, rollback.present)) {
+            const auto wait = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(balanceWaitFrames / framesPerSecond));
+            if (netPlayOptions.paceInRealTime) {
+                nextFrameAt += wait;
+            } else if (!serveFor(wait)) {
+                outcome = Outcome::lost;
+                break;
+            }
+        }
         if (netPlayOptions.paceInRealTime && !paceFrame(nextFrameAt)) {
             outcome = Outcome::lost;
             break;
@@ -674,10 +731,13 @@ Outcome playRollbackMatch(bool isHost)
     char summary[320];
     std::snprintf(summary, sizeof summary,
                   "match %u: %u frames, rollbacks %u, frames played again %llu, deepest %u, most ahead %u of %u, "
-                  "%u stalls (%.0f ms), round trip %u ms, sent %.0f B/s, received %.0f B/s",
+                  "%u stalls (%.0f ms), advantage %.1f here, %.1f there, %u balancing waits, round trip %u ms, "
+                  "sent %.0f B/s, received %.0f B/s",
                   session.match, endingFrame == noFrame ? settled : state.frame, c.rollbacks,
                   static_cast<unsigned long long>(c.framesRerun), c.deepest,
                   mostAhead, rollback.window, c.stalls, static_cast<double>(c.stallMicros) / 1000.0,
+                  advantageSamples == 0 ? 0.0 : advantageHere / advantageSamples,
+                  advantageSamples == 0 ? 0.0 : advantageThere / advantageSamples, session.balance.waits,
                   session.roundTripMillis, static_cast<double>(sent) / seconds,
                   static_cast<double>(received) / seconds);
     std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
