@@ -102,7 +102,11 @@ ReplayRecorder* recorder = nullptr;
 void logLine(const char* format, auto... args)
 {
     if (netPlayOptions.log == nullptr) return;
-    std::fprintf(netPlayOptions.log, format, args...);
+    // A line without arguments is written as it stands, so no text can act as a format.
+    if constexpr (sizeof...(args) == 0)
+        std::fputs(format, netPlayOptions.log);
+    else
+        std::fprintf(netPlayOptions.log, format, args...);
     std::fputc('\n', netPlayOptions.log);
     std::fflush(netPlayOptions.log);
 }
