@@ -359,6 +359,18 @@ uint64_t netBytesReceived(const NetLink& link)
     return link.host == nullptr ? 0 : link.host->totalReceivedData;
 }
 
+uint64_t netWireBytesSent(const NetLink& link)
+{
+    return link.host == nullptr ? 0 : link.host->totalSentData + netDatagramHeaderBytes * link.host->totalSentPackets;
+}
+
+uint64_t netWireBytesReceived(const NetLink& link)
+{
+    return link.host == nullptr
+               ? 0
+               : link.host->totalReceivedData + netDatagramHeaderBytes * link.host->totalReceivedPackets;
+}
+
 uint32_t netRoundTripMillis(const NetLink& link)
 {
     return link.peer == nullptr ? 0 : link.peer->roundTripTime;

@@ -107,6 +107,12 @@ bool stopKeepalive(NetLink& link);
 uint64_t netBytesSent(const NetLink& link);
 // Bytes received, see netBytesSent.
 uint64_t netBytesReceived(const NetLink& link);
+// Bytes of the IPv4 and UDP headers each datagram carries besides what ENet counts.
+constexpr uint64_t netDatagramHeaderBytes = 28;
+// Bytes this end has put on the wire: what netBytesSent counts and the headers of every datagram.
+uint64_t netWireBytesSent(const NetLink& link);
+// Bytes taken off the wire, see netWireBytesSent.
+uint64_t netWireBytesReceived(const NetLink& link);
 // The port this end's socket is bound to (a host opened on port 0 gets one from the system).
 uint16_t netLocalPort(const NetLink& link);
 // The network library's allocations since the start: from its fixed pool, and from the

@@ -479,6 +479,8 @@ Outcome playNetMatch(bool isHost)
     session.longStalls = 0;
     uint64_t sentBefore = netBytesSent(session.link);
     uint64_t receivedBefore = netBytesReceived(session.link);
+    const uint64_t wireSentBefore = netWireBytesSent(session.link);
+    const uint64_t wireReceivedBefore = netWireBytesReceived(session.link);
     const int robotNumber = isHost ? 1 : 2;
 
     openMatch(state, &game.pages);
@@ -531,17 +533,21 @@ Outcome playNetMatch(bool isHost)
     const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;
     const uint64_t sent = netBytesSent(session.link) - sentBefore;
     const uint64_t received = netBytesReceived(session.link) - receivedBefore;
-    char summary[320];
+    const double wireSent = static_cast<double>(netWireBytesSent(session.link) - wireSentBefore) / seconds;
+    const double wireReceived = static_cast<double>(netWireBytesReceived(session.link) - wireReceivedBefore) / seconds;
+    char summary[400];
     std::snprintf(summary, sizeof summary,
                   "match %u: %u frames, input delay %u, %u stalls (%.0f ms, %u longer than a frame), sent %llu bytes (%.0f B/s), "
-                  "received %llu bytes (%.0f B/s), round trip %u ms, dropped %u duplicate %u refused %u",
+                  "received %llu bytes (%.0f B/s), round trip %u ms, dropped %u duplicate %u refused %u, "
+                  "with UDP and IP headers sent %.0f B/s, received %.0f B/s",
                   session.match, state.frame, session.delay, session.stalls, static_cast<double>(session.stallMicros) / 1000.0,
                   session.longStalls,
                   static_cast<unsigned long long>(sent), static_cast<double>(sent) / seconds,
                   static_cast<unsigned long long>(received), static_cast<double>(received) / seconds,
                   session.roundTripMillis,
                   session.link.counters.malformed + session.link.counters.oversized + session.link.counters.unexpected,
-                  session.exchange.duplicates, session.exchange.outOfWindow + session.hashes.refused);
+                  session.exchange.duplicates, session.exchange.outOfWindow + session.hashes.refused, wireSent,
+                  wireReceived);
     std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
     logLine("net summary %s", summary);
     return outcome;
@@ -614,6 +620,8 @@ Outcome playRollbackMatch(bool isHost)
     session.peerPlayed = noFrame;
     const uint64_t sentBefore = netBytesSent(session.link);
     const uint64_t receivedBefore = netBytesReceived(session.link);
+    const uint64_t wireSentBefore = netWireBytesSent(session.link);
+    const uint64_t wireReceivedBefore = netWireBytesReceived(session.link);
     const int robotNumber = isHost ? 1 : 2;
     openMatch(state, &game.pages);
     beginMatchRecords(state);
@@ -732,18 +740,20 @@ Outcome playRollbackMatch(bool isHost)
     const double seconds = (state.frame + state.endFrame + 1) / framesPerSecond;
     const uint64_t sent = netBytesSent(session.link) - sentBefore;
     const uint64_t received = netBytesReceived(session.link) - receivedBefore;
-    char summary[320];
+    const double wireSent = static_cast<double>(netWireBytesSent(session.link) - wireSentBefore) / seconds;
+    const double wireReceived = static_cast<double>(netWireBytesReceived(session.link) - wireReceivedBefore) / seconds;
+    char summary[400];
     std::snprintf(summary, sizeof summary,
                   "match %u: %u frames, rollbacks %u, frames played again %llu, deepest %u, most ahead %u of %u, "
                   "%u stalls (%.0f ms), advantage %.1f here, %.1f there, %u balancing waits, round trip %u ms, "
-                  "sent %.0f B/s, received %.0f B/s",
+                  "sent %.0f B/s, received %.0f B/s, with UDP and IP headers sent %.0f B/s, received %.0f B/s",
                   session.match, endingFrame == noFrame ? settled : state.frame, c.rollbacks,
                   static_cast<unsigned long long>(c.framesRerun), c.deepest,
                   mostAhead, rollback.window, c.stalls, static_cast<double>(c.stallMicros) / 1000.0,
                   advantageSamples == 0 ? 0.0 : advantageHere / advantageSamples,
                   advantageSamples == 0 ? 0.0 : advantageThere / advantageSamples, session.balance.waits,
                   session.roundTripMillis, static_cast<double>(sent) / seconds,
-                  static_cast<double>(received) / seconds);
+                  static_cast<double>(received) / seconds, wireSent, wireReceived);
     std::fprintf(stderr, "%s: %s\n", netPlayOptions.programName, summary);
     logLine("net summary %s", summary);
     return linkLost ? Outcome::lost : outcome;

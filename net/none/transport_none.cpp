@@ -47,6 +47,8 @@ void startKeepalive(NetLink&) {}
 bool stopKeepalive(NetLink&) { return false; }
 uint64_t netBytesSent(const NetLink&) { return 0; }
 uint64_t netBytesReceived(const NetLink&) { return 0; }
+uint64_t netWireBytesSent(const NetLink&) { return 0; }
+uint64_t netWireBytesReceived(const NetLink&) { return 0; }
 uint16_t netLocalPort(const NetLink&) { return 0; }
 uint32_t netRoundTripMillis(const NetLink&) { return 0; }
 NetAllocations netAllocations() { return NetAllocations{}; }
