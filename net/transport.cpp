@@ -20,8 +20,10 @@ constexpr size_t hostPeerCount = 2;
 // Bytes of packets a peer may have waiting for delivery: far more than the keys and the
 // reliable packets of many frames, far less than the library's default.
 constexpr size_t hostWaitingBytes = 64 * netMaxPacketBytes;
-// How long a clean disconnect waits for the other side's answer.
-constexpr uint32_t disconnectWaitMillis = 300;
+// How long a clean disconnect waits at most for the other side's answer: long enough for
+// the library to send the disconnect again a few times over a lossy, slow path, so that
+// the other side learns that this one left rather than finding it silent.
+constexpr uint32_t disconnectWaitMillis = 1500;
 // The disconnect's data word when a side leaves on purpose (a drop or a time-out carries 0).
 constexpr enet_uint32 leavingWord = 1;
 
@@ -338,8 +340,8 @@ void closeNet(NetLink& link)
         enet_peer_disconnect(link.peer, leavingWord);
         enet_uint32 start = enet_time_get();
         ENetEvent ev;
-        while (enet_time_get() - start < disconnectWaitMillis) {
-            int r = enet_host_service(link.host, &ev, disconnectWaitMillis);
+        for (enet_uint32 spent = 0; spent < disconnectWaitMillis; spent = enet_time_get() - start) {
+            int r = enet_host_service(link.host, &ev, disconnectWaitMillis - spent);
             if (r <= 0) break;
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
             if (ev.type == ENET_EVENT_TYPE_DISCONNECT && ev.peer == link.peer) break;
