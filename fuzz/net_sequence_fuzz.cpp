@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     startRollbackLink(session, exchange, start, window, delay, localSide);
     resetHashCheck(hashes);
 
+    // Each packet stands for this much time passing, so that overdue hashes are reached.
+    constexpr uint64_t fuzzMillisPerPacket = 200;
     size_t at = 1;
     for (uint32_t n = 0; n < maxPackets && at < size; ++n) {
         const size_t length = data[at++];
@@ -99,17 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const MatchState* after = nullptr;
         while (takeSettledState(session, frame, input, after)) {
             if (after->phase == MatchPhase::playing && after->frame % netHashInterval == 0)
-                noteLocalHash(hashes, after->frame, hashMatchState(*after));
+                noteLocalHash(hashes, after->frame, hashMatchState(*after), n * fuzzMillisPerPacket);
         }
         uint32_t differs = 0;
-        const bool parted = findHashDifference(hashes, differs);
+        const bool parted = findHashDifference(hashes, differs, n * fuzzMillisPerPacket);
 
         // The bounds every step keeps, whatever arrived.
         if (session.present > session.confirmed + session.window) __builtin_trap();
         if (settledFrames(session) > session.present || session.confirmed > exchange.remoteCount) __builtin_trap();
         if (exchange.remoteCount > exchange.localCount + exchange.runAhead + exchange.delay + 1) __builtin_trap();
         if (exchange.peerHolds > exchange.localCount) __builtin_trap();
-        if (hashes.localUsed > hashOverdueIntervals + 1 || hashes.remoteUsed > hashCheckDepth) __builtin_trap();
+        if (hashes.localUsed > hashCheckDepth || hashes.remoteUsed > hashCheckDepth) __builtin_trap();
         NetPacket out{};
         out.kind = PacketKind::inputs;
         out.inputs.match = fuzzMatch;

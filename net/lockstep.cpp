@@ -91,10 +91,10 @@ void resetHashCheck(HashCheck& check)
     check = HashCheck{};
 }
 
-void noteLocalHash(HashCheck& check, uint32_t frame, uint64_t hash)
+void noteLocalHash(HashCheck& check, uint32_t frame, uint64_t hash, uint64_t nowMillis)
 {
     if (check.localUsed == hashCheckDepth) return;
-    check.local[(check.localFirst + check.localUsed) % hashCheckDepth] = {frame, hash};
+    check.local[(check.localFirst + check.localUsed) % hashCheckDepth] = {frame, hash, nowMillis};
     ++check.localUsed;
 }
 
@@ -107,12 +107,12 @@ bool noteRemoteHash(HashCheck& check, uint32_t frame, uint64_t hash)
         return false;
     }
     check.lastRemoteFrame = frame;
-    check.remote[(check.remoteFirst + check.remoteUsed) % hashCheckDepth] = {frame, hash};
+    check.remote[(check.remoteFirst + check.remoteUsed) % hashCheckDepth] = {frame, hash, 0};
     ++check.remoteUsed;
     return true;
 }
 
-bool findHashDifference(HashCheck& check, uint32_t& frame)
+bool findHashDifference(HashCheck& check, uint32_t& frame, uint64_t nowMillis)
 {
     while (check.localUsed > 0 && check.remoteUsed > 0) {
         const FrameHash& a = check.local[check.localFirst];
@@ -128,10 +128,11 @@ bool findHashDifference(HashCheck& check, uint32_t& frame)
         --check.remoteUsed;
     }
     if (check.localUsed > 0) {
-        const uint32_t oldest = check.local[check.localFirst].frame;
+        const FrameHash& oldest = check.local[check.localFirst];
         const uint32_t newest = check.local[(check.localFirst + check.localUsed - 1) % hashCheckDepth].frame;
-        if (newest - oldest >= hashOverdueIntervals * netHashInterval) {
-            frame = oldest;
+        if (newest - oldest.frame >= hashOverdueIntervals * netHashInterval &&
+            nowMillis - oldest.noted >= hashOverdueMillis) {
+            frame = oldest.frame;
             return true;
         }
     }

@@ -63,15 +63,20 @@ ExchangedFrame exchangedFrame(const InputExchange& exchange, uint32_t frame);
 // Frames of play between two state hashes compared.
 constexpr uint32_t netHashInterval = 35;
 // State hashes waiting for their counterpart, per side.
-constexpr uint32_t hashCheckDepth = 8;
+constexpr uint32_t hashCheckDepth = 32;
 // Hash intervals a hash of this side waits for the other side's of the same frame; when
-// this side has played that much further without it, the other side counts as out of step.
+// this side has played that much further without it, and hashOverdueMillis have passed,
+// the other side counts as out of step.
 constexpr uint32_t hashOverdueIntervals = 3;
+// Least time a hash of this side waits for the other side's: hashes travel on the reliable
+// channel, whose resends under loss can hold one back for seconds while keys go on.
+constexpr uint64_t hashOverdueMillis = 10000;
 
 // A state hash after a frame of play.
 struct FrameHash {
     uint32_t frame; // frames of play stepped
     uint64_t hash;  // the state hash then
+    uint64_t noted; // when it was noted, in milliseconds of the caller's clock (local hashes)
 };
 
 // The comparison of both sides' state hashes, in frame order.
@@ -87,11 +92,12 @@ struct HashCheck {
 
 // Starts a match's comparison: nothing pending.
 void resetHashCheck(HashCheck& check);
-// Notes this side's hash after a frame (every netHashInterval frames).
-void noteLocalHash(HashCheck& check, uint32_t frame, uint64_t hash);
+// Notes this side's hash after a frame (every netHashInterval frames) at nowMillis.
+void noteLocalHash(HashCheck& check, uint32_t frame, uint64_t hash, uint64_t nowMillis);
 // Notes the other side's hash; false (and counted) when it is not on the interval, not
 // after the previous one, or too far ahead.
 bool noteRemoteHash(HashCheck& check, uint32_t frame, uint64_t hash);
 // Compares the pending pairs; true with the frame when a pair differs, or when the other
-// side's hash for a frame has not come while this side noted hashOverdueIntervals more.
-bool findHashDifference(HashCheck& check, uint32_t& frame);
+// side's hash for a frame has not come while this side noted hashOverdueIntervals more and
+// hashOverdueMillis passed until nowMillis.
+bool findHashDifference(HashCheck& check, uint32_t& frame, uint64_t nowMillis);

@@ -13,6 +13,7 @@
 #include "frontend/help.h"
 #include "match/step.h"
 #include "net/lockstep.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
@@ -385,6 +386,14 @@ bool showNetHelp()
     return ok;
 }
 
+// Milliseconds of the platform's clock, for the hash check's waits: the game's own time,
+// so that the headless player, whose clock moves with the frames it shows, waits as
+// many frames as a window would.
+uint64_t clockMillis()
+{
+    return microsAtTick(tickCount()) / 1000;
+}
+
 void logPoll(char* out, const PollRead& poll)
 {
     if (poll.keyRead) std::snprintf(out, 3, "%02x", poll.key);
@@ -394,7 +403,7 @@ void logPoll(char* out, const PollRead& poll)
 // True (with the frame) when the two sides' states have parted.
 bool outOfStep(uint32_t& frame)
 {
-    if (findHashDifference(session.hashes, frame)) return true;
+    if (findHashDifference(session.hashes, frame, clockMillis())) return true;
     if (session.peerOutOfStep) {
         frame = session.peerOutOfStepFrame;
         return true;
@@ -425,7 +434,7 @@ void noteFrameOfPlay(const FrameInput& input, bool secondPoll, const MatchState&
     logPoll(k1, secondPoll ? input.polls[1] : PollRead{});
     logLine("net frame %u keys %s %s hash %016llx", state.frame, k0, k1, static_cast<unsigned long long>(hash));
     if (state.frame % netHashInterval == 0) {
-        noteLocalHash(session.hashes, state.frame, hash);
+        noteLocalHash(session.hashes, state.frame, hash, clockMillis());
         NetPacket p{};
         p.kind = PacketKind::stateHash;
         p.stateHash = {session.match, state.frame, hash};

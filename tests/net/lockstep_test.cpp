@@ -238,44 +238,51 @@ TEST(Lockstep, HashesCompareInOrderAndNameTheFirstDifference)
 {
     HashCheck c;
     resetHashCheck(c);
-    noteLocalHash(c, 35, 1);
+    noteLocalHash(c, 35, 1, 0);
     uint32_t frame = 0;
-    EXPECT_FALSE(findHashDifference(c, frame)); // the other side's not yet here
+    EXPECT_FALSE(findHashDifference(c, frame, 0)); // the other side's not yet here
     EXPECT_TRUE(noteRemoteHash(c, 35, 1));
-    noteLocalHash(c, 70, 2);
-    EXPECT_FALSE(findHashDifference(c, frame));
+    noteLocalHash(c, 70, 2, 0);
+    EXPECT_FALSE(findHashDifference(c, frame, 0));
     EXPECT_EQ(c.matched, 1u);
     EXPECT_FALSE(noteRemoteHash(c, 35, 1)); // again
     EXPECT_FALSE(noteRemoteHash(c, 36, 1)); // off the interval
     EXPECT_TRUE(noteRemoteHash(c, 70, 3));
-    ASSERT_TRUE(findHashDifference(c, frame));
+    ASSERT_TRUE(findHashDifference(c, frame, 0));
     EXPECT_EQ(frame, 70u);
     EXPECT_EQ(c.refused, 2u);
 }
 
-TEST(Lockstep, AHashThatDoesNotComeWithinThreeIntervalsIsADifference)
+TEST(Lockstep, AHashThatDoesNotComeWithinThreeIntervalsAndTheWaitIsADifference)
 {
-    // The other side's hashes arrive `late` intervals after ours, or (late 0) never.
+    // The other side's hashes arrive `late` intervals after ours, or (late 0) never; this
+    // side plays an interval every `millis`. A hash held back on a lossy link while the
+    // keys go on (late by many intervals of a fast side, within the wait) is no difference.
     struct Case {
         uint32_t late;
+        uint64_t millis;
         bool differs;
+        uint32_t foundAtInterval; // the interval whose check names frame 35
     };
-    for (const Case c : {Case{1, false}, Case{3, false}, Case{0, true}}) {
+    for (const Case c : {Case{1, 500, false, 0}, Case{3, 500, false, 0}, Case{6, 500, false, 0},
+                         Case{0, 5000, true, hashOverdueIntervals + 1},
+                         Case{0, 500, true, 1 + static_cast<uint32_t>(hashOverdueMillis / 500)}}) {
         HashCheck check;
         resetHashCheck(check);
         uint32_t frame = 0;
         bool found = false;
         uint32_t foundAt = 0;
-        for (uint32_t i = 1; i <= 20 && !found; ++i) {
-            noteLocalHash(check, i * netHashInterval, i);
+        for (uint32_t i = 1; i <= 30 && !found; ++i) {
+            const uint64_t now = i * c.millis;
+            noteLocalHash(check, i * netHashInterval, i, now);
             if (c.late != 0 && i > c.late) noteRemoteHash(check, (i - c.late) * netHashInterval, i - c.late);
-            found = findHashDifference(check, frame);
-            foundAt = i * netHashInterval;
+            found = findHashDifference(check, frame, now);
+            foundAt = i;
         }
-        EXPECT_EQ(found, c.differs) << "late " << c.late;
+        EXPECT_EQ(found, c.differs) << "late " << c.late << " every " << c.millis << " ms";
         if (c.differs) {
-            EXPECT_EQ(frame, netHashInterval) << "late " << c.late;
-            EXPECT_EQ(foundAt, (hashOverdueIntervals + 1) * netHashInterval) << "late " << c.late;
+            EXPECT_EQ(frame, netHashInterval) << "every " << c.millis << " ms";
+            EXPECT_EQ(foundAt, c.foundAtInterval) << "every " << c.millis << " ms";
         }
     }
 }

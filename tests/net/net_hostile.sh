@@ -47,13 +47,14 @@ for mode in "" "--rollback"; do
   fi
 
   # A guest that sends no state hashes: the host stops the match at the first frame it
-  # could not compare, and the guest is told.
+  # could not compare (once three hash intervals and the hash check's 10 s wait have
+  # passed), and the guest is told.
   if startHost long_host.script "$mode"; then
     timeout 60 "$BIN/roboduel-headless-silent-hashes" long_guest.script --join "127.0.0.1:$PORT" $mode \
       --net-log guest.net --log /dev/null 2>guest.err &
     GUEST_PID=$!
     for side in host guest; do
-      waitFor $side.net "out of step with the other player at frame 35" 50 ||
+      waitFor $side.net "out of step with the other player at frame 35" 200 ||
         fail "$label silent hashes: the $side does not say so"
     done
     echo "$label silent hashes: $(grep -h 'net message out of step' host.net | sed 's/^net message //')"
