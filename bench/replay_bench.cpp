@@ -17,8 +17,8 @@
 namespace {
 
 // Records a computer-against-computer match, stepped undrawn, into a replay file at path;
-// the shape file is the one beside the program.
-void recordComputerMatch(const std::string& path) {
+// the first frame takes first, the rest nothing. The shape file is the one beside the program.
+void recordComputerMatch(const std::string& path, const FrameInput& first = FrameInput{}) {
     MatchState& state = game.match;
     openComputerMatch(state, 99, 20);
     ReplayRecorder recorder;
@@ -26,9 +26,9 @@ void recordComputerMatch(const std::string& path) {
     uint64_t shapeHash = 0;
     hashFileBytes(game.shapeFile, shapeHash);
     recordMatchStart(recorder, game.settings, game.starSeed, shapeHash, state);
-    while (state.phase == MatchPhase::playing) {
-        stepFrame(state, FrameInput{}, nullptr);
-        recordFrame(recorder, FrameInput{}, state);
+    for (FrameInput input = first; state.phase == MatchPhase::playing; input = FrameInput{}) {
+        stepFrame(state, input, nullptr);
+        recordFrame(recorder, input, state);
     }
     while (state.phase == MatchPhase::ending) stepFrame(state, FrameInput{}, nullptr);
     recordMatchEnd(recorder, state);
@@ -61,20 +61,9 @@ void BM_VerifyReplay(benchmark::State& bench) {
 // match a replay can hold (about 130 bytes of file).
 bool oneFrameMatch(ReplayMatch& match) {
     const std::string path = "/tmp/replay_bench_one_" + std::to_string(getpid()) + ".rep";
-    MatchState& state = game.match;
-    openComputerMatch(state, 99, 20);
-    ReplayRecorder recorder;
-    openReplayRecorder(recorder, path, true);
-    uint64_t shapeHash = 0;
-    hashFileBytes(game.shapeFile, shapeHash);
-    recordMatchStart(recorder, game.settings, game.starSeed, shapeHash, state);
     FrameInput escape{};
     escape.polls[0] = PollRead{true, keyEscape, {0, 0}};
-    stepFrame(state, escape, nullptr);
-    recordFrame(recorder, escape, state);
-    while (state.phase == MatchPhase::ending) stepFrame(state, FrameInput{}, nullptr);
-    recordMatchEnd(recorder, state);
-    closeReplayRecorder(recorder);
+    recordComputerMatch(path, escape);
     Replay replay;
     const bool read = readReplayFile(path, replay).empty() && replay.matches.size() == 1;
     std::remove(path.c_str());
